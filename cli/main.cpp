@@ -7,7 +7,10 @@
 
 namespace {
 
-const char kUsage[] = "usage: korvale [--quiet | --verbose] (to-q3 | to-hl) INPUT OUTPUT\n";
+const char kUsage[] =
+    "usage: korvale [--quiet | --verbose] [--faithful [--report FILE] [--texture-folder NAME | "
+    "--wad LIST]]\n"
+    "               (to-q3 | to-hl) INPUT OUTPUT\n";
 
 const char kHelp[] =
     "Converts level-editor map text between Half-Life and Quake 3.\n"
@@ -16,11 +19,26 @@ const char kHelp[] =
     "  to-q3 INPUT OUTPUT   Half-Life map (Valve 220 faces) to Quake 3 map\n"
     "  to-hl INPUT OUTPUT   Quake 3 map to Half-Life map\n"
     "\n"
+    "modes:\n"
+    "  classic (the default) rewrites each face with a fixed texture and the five texture values\n"
+    "  in fixed places, the conversion Korvale has always made, byte for byte:\n"
+    "    ( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) C1A0_FLOOR [ 1 0 0 8 ] [ 0 -1 0 4.5 ] 0 0.5 0.5\n"
+    "    ( 0.0 0.0 64.0 ) ( 1.0 0.0 64.0 ) ( 0.0 1.0 64.0 ) base_wall/concrete 0 0 0 8 5 0 1 1\n"
+    "  faithful (--faithful) writes the map as the other game's compiler needs it: texture names,\n"
+    "  texture alignment, tool brushes and full precision kept:\n"
+    "    ( 0 0 64 ) ( 1 0 64 ) ( 0 1 64 ) c1a0_floor 8 4.5 0 0.5 0.5 0 0 0\n"
+    "\n"
     "options:\n"
-    "  -q, --quiet     no progress bar and no summary\n"
-    "  -v, --verbose   print the summary line even when output is not a terminal\n"
-    "  -h, --help      show this help\n"
-    "      --version   show the version\n"
+    "  -f, --faithful          faithful mode (see above)\n"
+    "      --report FILE       faithful: write one tab-separated line per face not converted\n"
+    "                          exactly (line, what happened, detail) to FILE\n"
+    "      --texture-folder NAME\n"
+    "                          faithful to-q3: write textures as NAME/texture\n"
+    "      --wad LIST          faithful to-hl: give the worldspawn the key \"wad\" \"LIST\"\n"
+    "  -q, --quiet             no progress bar and no summary\n"
+    "  -v, --verbose           print the summary line even when output is not a terminal\n"
+    "  -h, --help              show this help\n"
+    "      --version           show the version\n"
     "\n"
     "OUTPUT is created, or replaced if it exists. A progress bar is drawn on stderr while it\n"
     "is a terminal. Exit status: 0 on success, 1 when the conversion fails, 2 on a usage error.\n";
@@ -33,6 +51,7 @@ struct Options {
     const char* output = nullptr;
     bool quiet = false;
     bool verbose = false;
+    ConvertOptions convert;
 };
 
 // A bar on stderr that redraws itself in place.
@@ -57,6 +76,41 @@ int UsageError(const char* problem) {
     return 2;
 }
 
+// An option that takes a value, as "--name VALUE" or "--name=VALUE". Returns false when `arg`
+// is not this option; sets `problem` when it is but its value is missing.
+bool ValueOption(const char* name, int argc, char** argv, int& i, const char*& value, const char*& problem) {
+    const char* arg = argv[i];
+    std::size_t length = std::strlen(name);
+    if (std::strncmp(arg, name, length) != 0)
+        return false;
+    if (arg[length] == '=') {
+        value = arg + length + 1;
+    } else if (arg[length] != '\0') {
+        return false;
+    } else if (i + 1 < argc) {
+        value = argv[++i];
+    } else {
+        problem = "an option needs a value";
+        return true;
+    }
+    if (*value == '\0')
+        problem = "an option's value is empty";
+    return true;
+}
+
+// Options that only faithful mode, or only one direction, has a use for.
+const char* OptionsProblem(const Options& options) {
+    const ConvertOptions& convert = options.convert;
+    bool faithful = convert.mode == ConvertMode::Faithful;
+    if (!faithful && (convert.reportPath || convert.textureFolder || convert.wadList))
+        return "--report, --texture-folder and --wad need --faithful";
+    if (convert.textureFolder && options.direction != Direction::HlToQ3)
+        return "--texture-folder is for to-q3";
+    if (convert.wadList && options.direction != Direction::Q3ToHl)
+        return "--wad is for to-hl";
+    return nullptr;
+}
+
 // Returns -1 when the arguments are good, or the exit status to leave with.
 int ParseArguments(int argc, char** argv, Options& options) {
     const char* operands[3];
@@ -65,7 +119,15 @@ int ParseArguments(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!onlyOperands && arg[0] == '-' && arg[1] != '\0') {
-            if (std::strcmp(arg, "--") == 0) {
+            const char* problem = nullptr;
+            if (ValueOption("--report", argc, argv, i, options.convert.reportPath, problem) ||
+                ValueOption("--texture-folder", argc, argv, i, options.convert.textureFolder, problem) ||
+                ValueOption("--wad", argc, argv, i, options.convert.wadList, problem)) {
+                if (problem)
+                    return UsageError(problem);
+            } else if (std::strcmp(arg, "-f") == 0 || std::strcmp(arg, "--faithful") == 0) {
+                options.convert.mode = ConvertMode::Faithful;
+            } else if (std::strcmp(arg, "--") == 0) {
                 onlyOperands = true;
             } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
                 std::fputs(kUsage, stdout);
@@ -102,6 +164,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return UsageError("INPUT and OUTPUT are both needed");
     options.input = operands[1];
     options.output = operands[2];
+    if (const char* problem = OptionsProblem(options))
+        return UsageError(problem);
     return -1;
 }
 
@@ -134,8 +198,8 @@ int main(int argc, char** argv) {
 
     ConvertStats stats{};
     int result = options.direction == Direction::HlToQ3
-                     ? ConvertHlToQ3(options.input, options.output, target, &stats)
-                     : ConvertQ3ToHl(options.input, options.output, target, &stats);
+                     ? ConvertHlToQ3(options.input, options.output, target, &stats, options.convert)
+                     : ConvertQ3ToHl(options.input, options.output, target, &stats, options.convert);
     if (bar.drawn)
         std::fputc('\n', stderr);
 
@@ -151,10 +215,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!options.quiet && (options.verbose || isatty(STDOUT_FILENO))) {
-        std::printf("%s %llu lines read, %llu faces rewritten, %llu lights rewritten, %llu lines dropped, "
-                    "%llu lines copied\n",
-                    message->text, stats.linesRead, stats.facesRewritten, stats.lightsRewritten,
-                    stats.linesDropped, stats.linesCopied);
+        ConvertDirection direction =
+            options.direction == Direction::HlToQ3 ? ConvertDirection::HlToQ3 : ConvertDirection::Q3ToHl;
+        std::printf("%s %s\n", message->text,
+                    SummaryCounts(stats, direction, options.convert.mode, ", ").c_str());
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cfloat>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -1267,3 +1268,11 @@ std::size_t RenderFixedReference(double v, int decimals, char* out) {
 }
 
 } // namespace numbers_internal
+
+std::size_t RenderShortest(float v, char* out) {
+    if (v == 0.0f) {
+        out[0] = '0';
+        return 1;
+    }
+    return std::to_chars(out, out + kMaxFixedText, v, std::chars_format::fixed).ptr - out;
+}

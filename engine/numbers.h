@@ -62,3 +62,10 @@ std::size_t RenderFixedRecent(RecentTexts& recent, double v, int decimals, char*
 
 // Writes v in decimal, "-" first when negative. Returns the bytes written (at most 11).
 std::size_t RenderInt(std::int32_t v, char* out);
+
+// Writes the shortest plain decimal text (digits and a point, no exponent) that reads back to
+// exactly v as a single; zero of either sign is "0". Map compilers read singles, so this keeps a
+// computed value to the last bit without trailing noise: 45.00000000000001 written through a
+// single is "45". Returns the bytes written to out, which holds at least kMaxFixedText bytes.
+// v must be finite.
+std::size_t RenderShortest(float v, char* out);

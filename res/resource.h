@@ -13,3 +13,4 @@
 #define IDC_HL_TO_Q3 1006
 #define IDC_Q3_TO_HL 1007
 #define IDC_ABOUT 1008
+#define IDC_FAITHFUL 1009

@@ -98,7 +98,22 @@ for args in "" "to-q3" "to-q3 $map" "to-q3 a b c" "convert a b" "--frobnicate to
         expect "usage line for '$args'" "$work/stderr" '^usage: korvale '
 done
 
-check "help" 0 "$korvale" --help && expect "help lists to-hl" "$work/stdout" '^  to-hl INPUT OUTPUT'
+# Faithful mode and the options only it has a use for.
+check "faithful to-q3" 0 "$korvale" -v --faithful --report "$work/report.tsv" to-q3 "$map" "$work/f.q3.map" &&
+    expect "faithful summary" "$work/stdout" \
+        '^Map processed Successfully! 79 lines read, .*, [0-9]+ faces approximated, [0-9]+ faces left out, [0-9]+ textures mapped$'
+[ -f "$work/report.tsv" ] && passed=$((passed + 1)) || { echo "FAIL --report wrote no file"; failed=$((failed + 1)); }
+check "faithful to-hl" 0 "$korvale" -v -f --wad=a.wad to-hl "$work/room.q3.map" "$work/f.hl.map" &&
+    expect "faithful to-hl summary" "$work/stdout" ' [0-9]+ patches dropped, '
+for args in "--report r.tsv to-q3 a b" "--faithful --texture-folder x to-hl a b" "--faithful --wad x.wad to-q3 a b" \
+    "--faithful to-q3 a b --report" "--faithful --wad= to-hl a b"; do
+    # shellcheck disable=SC2086
+    check "usage error: '$args'" 2 "$korvale" $args &&
+        expect "usage line for '$args'" "$work/stderr" '^usage: korvale '
+done
+
+check "help" 0 "$korvale" --help && expect "help lists to-hl" "$work/stdout" '^  to-hl INPUT OUTPUT' &&
+    expect "help explains faithful mode" "$work/stdout" '^  -f, --faithful'
 check "version" 0 "$korvale" --version && expect "version" "$work/stdout" '^korvale [0-9]+\.[0-9]+\.[0-9]+$'
 
 check "paths after --" 0 "$korvale" to-q3 -- "$map" "$work/-dash.map"

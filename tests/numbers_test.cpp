@@ -610,4 +610,38 @@ TEST(RenderInt, WritesDecimal) {
     }
 }
 
+TEST(RenderShortest, WritesTheShortestPlainTextThatReadsBack) {
+    const std::pair<float, const char*> cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {1.0f, "1"},
+        {-64.0f, "-64"},
+        {0.1f, "0.1"},
+        {static_cast<float>(45.00000000000001), "45"},
+        {0.25f, "0.25"},
+        // Whole numbers this large have no shorter plain text than their exact value.
+        {1e20f, "100000002004087734272"},
+        {1e-5f, "0.00001"},
+        {FLT_MAX, "340282346638528859811704183484516925440"},
+    };
+    for (const auto& c : cases) {
+        char out[kMaxFixedText];
+        EXPECT_EQ(std::string(out, RenderShortest(c.first, out)), c.second) << c.first;
+    }
+}
+
+TEST(RenderShortest, ReadsBackToTheSameSingle) {
+    std::mt19937 random(20261211);
+    std::uniform_int_distribution<std::uint32_t> bits(0, kMaxFiniteBits);
+    for (int i = 0; i < 100000; ++i) {
+        const float v = FloatOf(bits(random) | (i % 2 ? 0x80000000u : 0u));
+        char out[kMaxFixedText];
+        const std::size_t length = RenderShortest(v, out);
+        ASSERT_EQ(std::memchr(out, 'e', length), nullptr) << v;
+        float back = 0;
+        ASSERT_EQ(ScanFloatText(out, out + length, &back), length) << std::string(out, length);
+        ASSERT_EQ(BitsOf(back), v == 0.0f ? 0u : BitsOf(v)) << std::string(out, length);
+    }
+}
+
 } // namespace

@@ -7,9 +7,12 @@
 #include "resource.h"
 #include "result.h"
 
+#include <string>
+
 HINSTANCE g_hInstance;
 int g_hlToQ3;
 int g_q3ToHl;
+int g_faithful;
 
 namespace {
 
@@ -39,13 +42,23 @@ void Convert(HWND dialog) {
     GetDlgItemTextA(dialog, IDC_OUTPUT_PATH, outputPath, MAX_PATH);
 
     ProgressTarget bar = {MoveProgressBar, dialog};
-    int result =
-        g_hlToQ3 ? ConvertHlToQ3(inputPath, outputPath, bar) : ConvertQ3ToHl(inputPath, outputPath, bar);
+    ConvertOptions options;
+    options.mode = g_faithful ? ConvertMode::Faithful : ConvertMode::Classic;
+    ConvertStats stats{};
+    int result = g_hlToQ3 ? ConvertHlToQ3(inputPath, outputPath, bar, &stats, options)
+                          : ConvertQ3ToHl(inputPath, outputPath, bar, &stats, options);
 
     const ResultMessage* message = FindResultMessage(result);
-    if (message) {
-        MessageBoxA(dialog, message->text, message->caption, message->isError ? MB_ICONERROR : MB_OK);
+    if (!message)
+        return;
+    // A faithful run says what it could not carry over exactly, a count on each line.
+    std::string text = message->text;
+    if (result == CONVERT_OK && g_faithful) {
+        text += "\n\n";
+        text += SummaryCounts(stats, g_hlToQ3 ? ConvertDirection::HlToQ3 : ConvertDirection::Q3ToHl,
+                              ConvertMode::Faithful, "\n");
     }
+    MessageBoxA(dialog, text.c_str(), message->caption, message->isError ? MB_ICONERROR : MB_OK);
 }
 
 // Asks for a file with the Open or Save dialog; a confirmed path replaces the box's text.
@@ -121,6 +134,9 @@ BOOL RunCommand(HWND dialog, WPARAM command) {
     case IDC_ABOUT:
         ShowAbout(dialog);
         return TRUE;
+    case IDC_FAITHFUL:
+        g_faithful = IsDlgButtonChecked(dialog, IDC_FAITHFUL) == BST_CHECKED;
+        return TRUE;
     }
     return FALSE;
 }
@@ -134,6 +150,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         CheckRadioButton(dialog, IDC_HL_TO_Q3, IDC_Q3_TO_HL, IDC_HL_TO_Q3);
         g_q3ToHl = 0;
         g_hlToQ3 = 1;
+        g_faithful = 0;
         return TRUE;
     case WM_COMMAND:
         return RunCommand(dialog, wParam);

@@ -97,11 +97,11 @@ confirm_success
 cmp "$work/window-hl.map" "$work/native-hl.map" || fail "Quake 3 to Half-Life output differs"
 echo "ok: Quake3 -> HL with Alt+O writes the native bytes"
 
-# Alt+O left the focus on Convert; Shift+Tab moves it back to About, the last tab stop, and
-# Enter on a focused push button presses that button rather than Convert.
+# Alt+O left the focus on Convert; Shift+Tab twice moves it back past the check box, the last
+# tab stop, to About, and Enter on a focused push button presses that button rather than Convert.
 xdotool windowfocus "$dialog"
 sleep 0.2
-keys shift+Tab Return
+keys shift+Tab shift+Tab Return
 about=$(find_window 'About')
 xdotool search --name '^Success!$' >/dev/null 2>&1 && fail "Enter on About ran Convert"
 sleep 0.3

@@ -369,7 +369,7 @@ class MainDialogTest : public ::testing::Test {
     HWND dialog_ = nullptr;
 };
 
-TEST_F(MainDialogTest, TemplateLaysOutTheNineControls) {
+TEST_F(MainDialogTest, TemplateLaysOutTheControls) {
     HRSRC found = FindResourceExA(nullptr, MAKEINTRESOURCEA(5), MAKEINTRESOURCEA(IDD_MAIN),
                                   MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_CAN));
     ASSERT_NE(found, nullptr) << "no English (Canada) dialog 101";
@@ -403,6 +403,8 @@ TEST_F(MainDialogTest, TemplateLaysOutTheNineControls) {
         {IDC_HL_TO_Q3, "Button", "HL -> Quake3", 20, 62, 61, 10, child | BS_AUTORADIOBUTTON | WS_GROUP, 0},
         {IDC_Q3_TO_HL, "Button", "Quake3 -> HL", 96, 63, 61, 10, child | BS_AUTORADIOBUTTON | WS_GROUP, 0},
         {IDC_ABOUT, "Button", "About", 150, 78, 29, 15, child | BS_PUSHBUTTON | WS_TABSTOP, 0},
+        {IDC_FAITHFUL, "Button", "Keep textures and alignment", 7, 81, 138, 10,
+         child | BS_AUTOCHECKBOX | WS_TABSTOP, 0},
     };
     ASSERT_EQ(dialog.controls.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -455,6 +457,8 @@ TEST_F(MainDialogTest, StartsEmptyWithHalfLifeToQuake3AndTheBarAtZero) {
     EXPECT_EQ(IsDlgButtonChecked(dialog_, IDC_Q3_TO_HL), BST_UNCHECKED);
     EXPECT_EQ(g_hlToQ3, 1);
     EXPECT_EQ(g_q3ToHl, 0);
+    EXPECT_EQ(IsDlgButtonChecked(dialog_, IDC_FAITHFUL), BST_UNCHECKED);
+    EXPECT_EQ(g_faithful, 0);
     PBRANGE range;
     SendDlgItemMessageA(dialog_, IDC_PROGRESS, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     EXPECT_EQ(range.iLow, 0);
@@ -519,6 +523,58 @@ TEST_F(MainDialogTest, ConvertRunsTheSelectedDirectionAndMovesTheBar) {
         EXPECT_EQ(BarPosition(), 100);
         EXPECT_EQ(ItemText(dialog_, IDC_INPUT_PATH), File("in.map")) << "nothing is reset after a run";
     }
+}
+
+// The check box chooses the mode of every following run, in both directions, and a faithful
+// success box lists the run's counts below its message.
+TEST_F(MainDialogTest, KeepTexturesAndAlignmentRunsTheFaithfulMode) {
+    ConvertOptions faithful;
+    faithful.mode = ConvertMode::Faithful;
+    const struct {
+        const char* name;
+        int button;
+        const char* map;
+        ConvertDirection direction;
+    } cases[] = {
+        {"hl-to-q3", IDC_HL_TO_Q3, kHlMap, ConvertDirection::HlToQ3},
+        {"q3-to-hl", IDC_Q3_TO_HL, kQ3Map, ConvertDirection::Q3ToHl},
+    };
+    Click(IDC_FAITHFUL);
+    EXPECT_EQ(g_faithful, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_boxes.clear();
+        WriteBytes(File("in.map"), c.map);
+        ConvertStats stats{};
+        const int result =
+            c.direction == ConvertDirection::HlToQ3
+                ? ConvertHlToQ3(File("in.map").c_str(), File("want.map").c_str(), {}, &stats, faithful)
+                : ConvertQ3ToHl(File("in.map").c_str(), File("want.map").c_str(), {}, &stats, faithful);
+        ASSERT_EQ(result, CONVERT_OK);
+
+        Click(c.button);
+        SetPaths(File("in.map"), File("out.map"));
+        Click(IDC_CONVERT);
+
+        ASSERT_EQ(g_boxes.size(), 1u) << Captions();
+        EXPECT_EQ(g_boxes[0].caption, "Success!");
+        EXPECT_EQ(g_boxes[0].text, std::string("Map processed Successfully!\n\n") +
+                                       SummaryCounts(stats, c.direction, ConvertMode::Faithful, "\n"));
+        EXPECT_EQ(ReadBytes(File("out.map")), ReadBytes(File("want.map")));
+        EXPECT_EQ(IsDlgButtonChecked(dialog_, IDC_FAITHFUL), BST_CHECKED) << "kept for the next run";
+    }
+    Click(IDC_FAITHFUL);
+    EXPECT_EQ(g_faithful, 0);
+    g_boxes.clear();
+    Click(IDC_CONVERT);
+    ExpectResultBox(CONVERT_OK); // classic again: the message alone
+}
+
+TEST_F(MainDialogTest, TheCheckBoxIsTheLastTabStop) {
+    HWND about = GetDlgItem(dialog_, IDC_ABOUT);
+    HWND checkBox = GetDlgItem(dialog_, IDC_FAITHFUL);
+    EXPECT_EQ(GetNextDlgTabItem(dialog_, about, FALSE), checkBox);
+    EXPECT_EQ(GetNextDlgTabItem(dialog_, checkBox, FALSE), GetDlgItem(dialog_, IDC_CONVERT));
 }
 
 TEST_F(MainDialogTest, FailedRunsShowTheirErrorBoxes) {
