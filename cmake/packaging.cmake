@@ -47,7 +47,11 @@ if(WIN32)
     korvale_windows_text(${KORVALE_MINGW_RUNTIME_COPYRIGHT} ${text_dir}/LICENSE-mingw-w64-runtime.txt)
     korvale_windows_text(${KORVALE_GCC_RUNTIME_COPYRIGHT} ${text_dir}/LICENSE-gcc-runtime.txt)
 
+    # The window, and the console build of the command-line tool where this build makes one.
     set(programs korvale)
+    if(TARGET korvale-cli)
+        list(APPEND programs korvale-cli)
+    endif()
     install(TARGETS ${programs} RUNTIME DESTINATION .)
     install(FILES ${text_dir}/README.txt ${text_dir}/LICENSE.txt ${text_dir}/LICENSE-mingw-w64-runtime.txt
                   ${text_dir}/LICENSE-gcc-runtime.txt
