@@ -24,17 +24,29 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-    # Each text for Windows readers gets CR LF line ends.
+    # Each text for Windows readers gets CR LF line ends; a template (.in) gets its @VARIABLES@.
     function(korvale_windows_text source destination)
         file(READ ${source} text)
+        if(source MATCHES "\\.in$")
+            string(CONFIGURE "${text}" text @ONLY)
+        endif()
         string(REPLACE "\n" "\r\n" text "${text}")
         file(WRITE ${destination} "${text}")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     endfunction()
 
+    # The window, and the console build of the command-line tool where this build makes one.
+    set(programs korvale)
+    set(KORVALE_README_CLI "")
+    if(TARGET korvale-cli)
+        list(APPEND programs korvale-cli)
+        file(READ ${PROJECT_SOURCE_DIR}/packaging/windows/README-cli.txt KORVALE_README_CLI)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     ${PROJECT_SOURCE_DIR}/packaging/windows/README-cli.txt)
+    endif()
+
     set(text_dir ${PROJECT_BINARY_DIR}/package-texts)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${text_dir}/README.txt @ONLY
-                   NEWLINE_STYLE CRLF)
+    korvale_windows_text(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${text_dir}/README.txt)
     korvale_windows_text(${PROJECT_SOURCE_DIR}/LICENSE ${text_dir}/LICENSE.txt)
     # The programs are linked statically: the mingw-w64 CRT and winpthreads, and GCC's libgcc and
     # libstdc++, are inside them, so their notices ship beside them. Debian's copyright files of
@@ -47,11 +59,6 @@ if(WIN32)
     korvale_windows_text(${KORVALE_MINGW_RUNTIME_COPYRIGHT} ${text_dir}/LICENSE-mingw-w64-runtime.txt)
     korvale_windows_text(${KORVALE_GCC_RUNTIME_COPYRIGHT} ${text_dir}/LICENSE-gcc-runtime.txt)
 
-    # The window, and the console build of the command-line tool where this build makes one.
-    set(programs korvale)
-    if(TARGET korvale-cli)
-        list(APPEND programs korvale-cli)
-    endif()
     install(TARGETS ${programs} RUNTIME DESTINATION .)
     install(FILES ${text_dir}/README.txt ${text_dir}/LICENSE.txt ${text_dir}/LICENSE-mingw-w64-runtime.txt
                   ${text_dir}/LICENSE-gcc-runtime.txt

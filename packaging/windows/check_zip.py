@@ -98,6 +98,8 @@ def main():
         check(readme.count(b"\n") > 3 and readme.count(b"\n") == readme.count(b"\r\n") and readme.endswith(b"\r\n"),
               "README.txt: lines do not all end in CR LF")
         check(args.version.encode() in readme, "README.txt: no version")
+        for name in programs:
+            check(name.encode() in readme, f"README.txt: does not name {name}")
         for name, markers in TEXT_MARKERS.items():
             text = (folder / name).read_bytes() if (folder / name).is_file() else b""
             for marker in markers:
