@@ -63,14 +63,6 @@ bool IsFace(const MapLine& line) {
     return !content.empty() && content[0] == '(';
 }
 
-bool ReadNumbers(FaceCursor& cursor, FaceNumber* numbers, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!ReadNumber(cursor, numbers[i]))
-            return false;
-    }
-    return true;
-}
-
 // Reads a face line as a map compiler does. A face that lacks any of its parts is Incomplete;
 // what follows its last number is not looked at.
 void ReadFace(const MapLine& line, Face& face) {
