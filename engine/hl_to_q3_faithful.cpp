@@ -10,6 +10,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ struct Face {
     FaceNumber numbers[kValveNumbers];
     std::optional<FacePlane> plane;
     std::size_t planeIndex; // in the brush's planes
+    std::size_t length;     // of the line's content
 };
 
 struct HlToQ3FaithfulState {
@@ -53,7 +55,7 @@ struct HlToQ3FaithfulState {
     std::vector<FacePlane> planes;
     std::vector<Vec3> corners;
     std::vector<Vec3> scratch;
-    std::string text; // the line being written
+    std::string text; // room for the line being written
     std::string name; // the texture name being written
     std::unordered_set<std::string> textures;
 };
@@ -68,6 +70,7 @@ bool IsFace(const MapLine& line) {
 void ReadFace(const MapLine& line, Face& face) {
     const std::string_view content = LineContent(line);
     FaceCursor cursor{content.data(), content.data() + content.size()};
+    face.length = content.size();
     face.layout = FaceLayout::Incomplete;
     face.plane.reset();
     if (!ReadFacePoints(cursor, face.points) || !ReadToken(cursor, face.texture))
@@ -95,22 +98,25 @@ float Single(double value) {
     return static_cast<float>(value);
 }
 
-void AppendComputed(std::string& text, double value) {
-    char digits[kMaxFixedText];
-    text.append(digits, RenderShortest(Single(value), digits));
+// The face line being written is put together in a buffer made large enough for the face
+// beforehand (PrepareLine), so that no write checks for room.
+char* Put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char* PutComputed(char* at, RecentTexts& recent, double value) {
+    return at + RenderShortestRecent(recent, Single(value), at);
 }
 
 // A number read from the line, written so that it denotes the same number: its own text when
 // every map reader takes that text as it is, else the single it reads as.
-void AppendRead(std::string& text, const FaceNumber& number) {
-    if (IsPlainNumber(number.text)) {
-        text.append(number.text);
-        return;
-    }
+char* PutRead(char* at, const FaceNumber& number) {
+    if (number.plain)
+        return Put(at, number.text);
     float single = 0;
     ScanFloatText(number.text.data(), number.text.data() + number.text.size(), &single);
-    char digits[kMaxFixedText];
-    text.append(digits, RenderShortest(single, digits));
+    return at + RenderShortest(single, at);
 }
 
 char Lower(char c) {
@@ -140,15 +146,16 @@ const std::string& TextureName(HlToQ3FaithfulState& state, std::string_view text
     return name;
 }
 
-void AppendPoints(std::string& text, const Face& face) {
+char* PutPoints(char* at, const Face& face) {
     for (int point = 0; point < 3; ++point) {
-        text += "( ";
+        at = Put(at, "( ");
         for (int axis = 0; axis < 3; ++axis) {
-            AppendRead(text, face.points[3 * point + axis]);
-            text += ' ';
+            at = PutRead(at, face.points[3 * point + axis]);
+            *at++ = ' ';
         }
-        text += ") ";
+        at = Put(at, ") ");
     }
+    return at;
 }
 
 Vec3 Point(const Face& face, int point) {
@@ -157,16 +164,16 @@ Vec3 Point(const Face& face, int point) {
 }
 
 // The corners the texture is fitted at: the polygon the brush's planes cut from the face's plane,
-// or, for a face outside any brush and a face its brush cuts away, the face's three points.
+// or, for a face outside any brush, the face's three points. A face its brush cuts away has no
+// corners: no compiler draws it, so whatever it is written with is as good as exact.
 void FitCorners(HlToQ3FaithfulState& state, const Face& face, bool inBrush) {
-    if (inBrush)
+    if (inBrush) {
         FacePolygon(state.planes, face.planeIndex, state.corners, state.scratch);
-    else
-        state.corners.clear();
-    if (state.corners.empty()) {
-        for (int point = 0; point < 3; ++point)
-            state.corners.push_back(Point(face, point));
+        return;
     }
+    state.corners.clear();
+    for (int point = 0; point < 3; ++point)
+        state.corners.push_back(Point(face, point));
 }
 
 // A nearest projection that comes this close to the Valve mapping at every corner of the face is
@@ -178,8 +185,8 @@ constexpr double kExactTexels = 0.01;
 // The texture of a Valve 220 face as Quake 3 numbers: exact where a Quake projection gives
 // every point of the face the same texture coordinates, else the nearest one over the face's
 // corners, counted and reported when it moves the texture.
-void AppendAlignment(HlToQ3FaithfulState& state, const Face& face, bool inBrush,
-                     unsigned long long lineNumber) {
+char* PutAlignment(char* at, RecentTexts& recent, HlToQ3FaithfulState& state, const Face& face, bool inBrush,
+                   unsigned long long lineNumber) {
     const FaceNumber* n = face.numbers;
     const ValveTexture valve{Vec3{n[0].value, n[1].value, n[2].value},
                              n[3].value,
@@ -199,29 +206,34 @@ void AppendAlignment(HlToQ3FaithfulState& state, const Face& face, bool inBrush,
         }
     }
     for (double value : {quake->shiftS, quake->shiftT, quake->rotation, quake->scaleS, quake->scaleT}) {
-        AppendComputed(state.text, value);
-        state.text += ' ';
+        at = PutComputed(at, recent, value);
+        *at++ = ' ';
     }
+    return at;
 }
 
-// Writes a face that was read in full and has a plane.
+// Writes a face that was read in full and has a plane. Its line holds the texts of the numbers
+// read and the texture name, and at most 14 numbers written from a single.
 void WriteFace(HlToQ3FaithfulState& state, MapOutput& output, const Face& face, bool inBrush,
                unsigned long long lineNumber) {
-    std::string& text = state.text;
-    text.clear();
-    AppendPoints(text, face);
-    text += TextureName(state, face.texture);
-    text += ' ';
+    const std::string& name = TextureName(state, face.texture);
+    const std::size_t room = face.length + name.size() + 16 * kMaxFixedText;
+    if (state.text.size() < room)
+        state.text.resize(room);
+    char* const start = state.text.data();
+    char* at = PutPoints(start, face);
+    at = Put(at, name);
+    *at++ = ' ';
     if (face.layout == FaceLayout::Valve) {
-        AppendAlignment(state, face, inBrush, lineNumber);
+        at = PutAlignment(at, *output.recent, state, face, inBrush, lineNumber);
     } else {
         for (int i = 0; i < kQuakeNumbers; ++i) {
-            AppendRead(text, face.numbers[i]);
-            text += ' ';
+            at = PutRead(at, face.numbers[i]);
+            *at++ = ' ';
         }
     }
-    text += "0 0 0\n";
-    WriteMapLine(output, kCopyLine, {MapLine{text.data(), text.size()}});
+    at = Put(at, "0 0 0\n");
+    WriteMapLine(output, kCopyLine, {MapLine{start, static_cast<std::size_t>(at - start)}});
 }
 
 // A face that would break its brush is left out: one that does not read in full (filling it

@@ -480,4 +480,18 @@ TEST(HlToQ3Faithful, WritesTheNearestProjectionOfOtherFacesAndReportsItsError) {
     }
 }
 
+TEST(HlToQ3Faithful, AFaceItsBrushCutsAwayIsNotCounted) {
+    // A redundant plane above a box: no compiler draws its face, so its skewed axes move nothing.
+    std::vector<BrushFace> box = Box(kLo, kHi);
+    BrushFace above = box[5];
+    for (Vec3& p : above.p)
+        p.z += 100;
+    above.texture = ValveTexture{{1, 0, 0}, 0, {0.5, -1, 0}, 0, 0, 1, 1};
+    box.push_back(above);
+    const FaithfulRun run = ConvertFaithful(BrushText(box));
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(run.stats.facesApproximated, 0u);
+    EXPECT_EQ(run.stats.facesRewritten, 7u);
+}
+
 } // namespace
