@@ -99,7 +99,7 @@ float Single(double value) {
 }
 
 // The face line being written is put together in a buffer made large enough for the face
-// beforehand (PrepareLine), so that no write checks for room.
+// beforehand (WriteFace), so that no write checks for room.
 char* Put(char* at, std::string_view text) {
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
