@@ -5,10 +5,13 @@
 namespace {
 
 // NULL is solid and structural but not drawn: common/caulk, not common/nodraw, which is not
-// solid and would let the map leak.
+// solid and would let the map leak. The Half-Life compilers turn BEVEL into NULL, so it maps to
+// caulk too, after NULL, which common/caulk maps back to. Quake 3 has no stock sky: a map's sky
+// is a shader of its own, and SKY becomes skies/sky for the mapper to write.
 constexpr ToolTexture kToolTextures[] = {
     {"CLIP", "common/clip"},  {"AAATRIGGER", "common/trigger"}, {"ORIGIN", "common/origin"},
     {"NULL", "common/caulk"}, {"HINT", "common/hint"},          {"SKIP", "common/skip"},
+    {"SKY", "skies/sky"},     {"BEVEL", "common/caulk"},
 };
 
 char Lower(char c) {
