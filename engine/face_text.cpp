@@ -17,11 +17,50 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Most map numbers are a sign, a few digits and maybe a point. With at most 15 digits in all
+// their value is the whole number of their digits divided by a power of ten: both are exact
+// doubles, so the one division rounds the exact value as from_chars does. Returns the length of
+// such a number text at `at`, or 0 for any other text.
+std::size_t ReadShortDecimal(const char* at, const char* end, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = at;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    unsigned long long digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (IsDigit(*p)) {
+            if (++count > 15)
+                return 0;
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            decimals += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || (p < end && (*p == 'e' || *p == 'E')))
+        return 0;
+    value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    if (negative)
+        value = -value;
+    return static_cast<std::size_t>(p - at);
+}
+
 } // namespace
 
 bool ReadNumber(FaceCursor& cursor, FaceNumber& number) {
     FaceCursor at = cursor;
     SkipSpaces(at);
+    if (const std::size_t length = ReadShortDecimal(at.at, at.end, number.value)) {
+        number.text = std::string_view(at.at, length);
+        cursor.at = at.at + length;
+        return true;
+    }
     const std::size_t length = ScanFloatText(at.at, at.end, nullptr);
     if (length == 0)
         return false;

@@ -147,23 +147,27 @@ ShaderLookup LookUpShader(HalfLifeNames& names, std::string_view shader) {
     }
 
     std::string lowerShader = names.key;
-    HalfLifeNames::Shader entry{nullptr, TextureRole::Ordinary};
+    HalfLifeNames::Shader entry{nullptr, TextureRole::Ordinary, IsQuake3TranslucentTool(shader)};
     bool renamed = false;
     if (const char* tool = HalfLifeToolTexture(shader)) {
-        entry = {&Named(names, tool), ToolRole(tool)};
+        entry.name = &Named(names, tool);
+        entry.role = ToolRole(tool);
     } else if (IsQuake3VolumeShader(shader)) {
-        entry = {&Named(names, "NULL"), TextureRole::Volume};
+        entry.name = &Named(names, "NULL");
+        entry.role = TextureRole::Volume;
     } else if (ContainsIgnoringCase(shader, "sky") || ContainsIgnoringCase(shader, "skies")) {
-        entry = {&Named(names, "SKY"), TextureRole::Sky};
+        entry.name = &Named(names, "SKY");
+        entry.role = TextureRole::Sky;
     } else if (ContainsIgnoringCase(shader, "fog")) {
-        entry = {&Named(names, "NULL"), TextureRole::Volume};
+        entry.name = &Named(names, "NULL");
+        entry.role = TextureRole::Volume;
     } else {
         const std::string_view part = LastPart(shader);
         const bool special = IsHalfLifeSpecialName(part);
         const std::string name = OrdinaryName(names, part, special);
         renamed = name != part;
-        entry = {&Named(names, name),
-                 special && part[0] == '!' ? TextureRole::Liquid : TextureRole::Ordinary};
+        entry.name = &Named(names, name);
+        entry.role = special && part[0] == '!' ? TextureRole::Liquid : TextureRole::Ordinary;
     }
     HalfLifeNames::Shader& added = names.shaders.emplace(std::move(lowerShader), entry).first->second;
     names.last = &added;

@@ -36,6 +36,7 @@ struct HalfLifeNames {
     struct Shader {
         Name* name;
         TextureRole role;
+        bool translucent; // a Quake 3 tool that makes its brush detail (IsQuake3TranslucentTool)
     };
     std::unordered_map<std::string, Name> names;     // by the name in upper case
     std::unordered_map<std::string, Shader> shaders; // by the shader in lower case

@@ -41,13 +41,15 @@ bool Movable(TextureRole decider) {
 
 } // namespace
 
-BrushPlan PlanBrush(TextureRole* roles, std::size_t count, BrushPlace place, bool detailFlag) {
+BrushPlan PlanBrush(TextureRole* roles, std::size_t count, BrushPlace place, bool detail) {
     BrushPlan plan{BrushFate::Kept, false, false};
     TextureRole decider = TextureRole::Null;
     bool allVolume = true;
     for (std::size_t i = 0; i < count; ++i) {
         if (roles[i] != TextureRole::Volume)
             allVolume = false;
+        if (roles[i] == TextureRole::Hint || roles[i] == TextureRole::Skip)
+            detail = false;
         if (roles[i] < decider)
             decider = roles[i];
     }
@@ -72,7 +74,7 @@ BrushPlan PlanBrush(TextureRole* roles, std::size_t count, BrushPlace place, boo
             roles[i] = TextureRole::Null;
         plan.skyNulled = true;
     }
-    if (detailFlag && place == BrushPlace::World && Movable(decider))
+    if (detail && place == BrushPlace::World && Movable(decider))
         plan.fate = BrushFate::Detail;
     return plan;
 }

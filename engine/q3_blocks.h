@@ -49,7 +49,9 @@ struct BrushPlan {
 // of TextureRole (an ordinary face first, then liquid, sky, origin, trigger, clip, hint, skip)
 // decides the brush; each face whose role the compiler would not take beside it, and each Volume
 // face, becomes Null in `roles`. Sky faces stay beside ordinary and liquid ones (the compiler lets
-// them), skip faces beside clip and hint ones. A brush of Null faces alone is solid. A detail brush
-// (detailFlag) of the world goes to func_detail unless it is a sky, origin, hint or skip brush,
-// which Quake 3 keeps in the structure too or Half-Life cannot have in an entity.
-BrushPlan PlanBrush(TextureRole* roles, std::size_t count, BrushPlace place, bool detailFlag);
+// them), skip faces beside clip and hint ones. A brush of Null faces alone is solid.
+// A detail brush of the world goes to func_detail. It is detail as q3map2 decides: `detail` (a
+// face has kDetailFlag or a translucent tool shader) and no hint or skip face, which keeps a brush
+// in the structure; but a sky or origin brush stays where it is, as Half-Life cannot have it in an
+// entity.
+BrushPlan PlanBrush(TextureRole* roles, std::size_t count, BrushPlace place, bool detail);

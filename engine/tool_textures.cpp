@@ -82,3 +82,9 @@ bool IsQuake3VolumeShader(std::string_view quake3Shader) {
     }
     return false;
 }
+
+bool IsQuake3TranslucentTool(std::string_view quake3Shader) {
+    if (SameIgnoringCase(quake3Shader, "common/caulk") || SameIgnoringCase(quake3Shader, "common/full_clip"))
+        return false;
+    return HalfLifeToolTexture(quake3Shader) || IsQuake3VolumeShader(quake3Shader);
+}

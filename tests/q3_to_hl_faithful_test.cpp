@@ -1,11 +1,21 @@
 // Faithful Quake 3 to Half-Life: texture names, the judgement of blocks and brushes, and whole
 // conversions of small maps.
+#include "convert.h"
+#include "face_text.h"
 #include "hl_texture_names.h"
+#include "projection.h"
 #include "q3_blocks.h"
+#include "test_files.h"
 #include "tool_textures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +131,74 @@ TEST(ToolTextures, Quake3VolumeShaders) {
         EXPECT_TRUE(IsQuake3VolumeShader(name)) << name;
     for (const char* name : {"common/caulk", "common/clip", "common/nodraw2", "nodraw", "base_wall/concrete"})
         EXPECT_FALSE(IsQuake3VolumeShader(name)) << name;
+    // q3map2 makes a brush with one of these detail
+    for (const char* name :
+         {"common/nodraw", "common/clip", "common/weapclip", "common/trigger", "common/hint"})
+        EXPECT_TRUE(IsQuake3TranslucentTool(name)) << name;
+    for (const char* name : {"common/caulk", "common/full_clip", "base_wall/concrete", "skies/nitesky"})
+        EXPECT_FALSE(IsQuake3TranslucentTool(name)) << name;
+}
+
+// ReadNumber reads short decimals on a quick path of its own: it must give the value from_chars
+// gives, bit for bit, and take the same text.
+TEST(FaceText, ShortDecimalsReadAsTheNearestDouble) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+0",
+                                      "0.0",
+                                      "-0.0",
+                                      ".5",
+                                      "-.5",
+                                      "5.",
+                                      "+.25",
+                                      "0.1",
+                                      "-12.34",
+                                      "808.375",
+                                      "127.9999923706",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "4095.99999999999",
+                                      "1e5",
+                                      "-2.5E-3",
+                                      "12.5.3",
+                                      "7)",
+                                      "3x"};
+    std::mt19937_64 random(12345);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 9), decimals = static_cast<int>(random() % 10);
+        for (int d = 0; d < whole; ++d)
+            text += static_cast<char>('0' + random() % 10);
+        if (decimals > 0 || whole == 0) {
+            text += '.';
+            for (int d = 0; d < std::max(decimals, 1); ++d)
+                text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        FaceCursor cursor{text.data(), text.data() + text.size()};
+        FaceNumber number;
+        ASSERT_TRUE(ReadNumber(cursor, number)) << text;
+        // The number text: an optional sign, digits with at most one point, an exponent.
+        std::size_t end = text[0] == '-' || text[0] == '+' ? 1 : 0;
+        bool point = false;
+        while (end < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[end])) || (text[end] == '.' && !point))) {
+            point = point || text[end] == '.';
+            ++end;
+        }
+        if (end < text.size() && (text[end] == 'e' || text[end] == 'E'))
+            end = text.find_first_not_of("0123456789-+", end + 1);
+        end = std::min(end, text.size());
+        EXPECT_EQ(number.text, text.substr(0, end)) << text;
+        const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+        double expected = 0;
+        std::from_chars(first, text.data() + end, expected, std::chars_format::general);
+        EXPECT_EQ(std::memcmp(&number.value, &expected, sizeof expected), 0)
+            << text << ": " << number.value << " against " << expected;
+    }
 }
 
 // --- blocks -----------------------------------------------------------------------------------
@@ -208,6 +286,7 @@ TEST(Q3Blocks, PlanBrushGivesEachBrushContentsTheCompilerTakes) {
         {{R::Ordinary, R::Null}, kEntity, true, BrushFate::Kept, false, false, {}},
         {{R::Sky, R::Sky}, kWorld, true, BrushFate::Kept, false, false, {}},
         {{R::Hint, R::Skip}, kWorld, true, BrushFate::Kept, false, false, {}},
+        {{R::Ordinary, R::Skip}, kWorld, true, BrushFate::Kept, true, false, {R::Ordinary, R::Null}},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -223,6 +302,303 @@ TEST(Q3Blocks, PlanBrushGivesEachBrushContentsTheCompilerTakes) {
         }
         ++index;
     }
+}
+
+// --- whole conversions ---------------------------------------------------------------------------
+
+struct Converted {
+    int result;
+    std::string output;
+    std::string report;
+    ConvertStats stats;
+};
+
+Converted ConvertFaithfully(const std::string& map, const char* wadList = nullptr) {
+    ScratchDir dir;
+    WriteBytes(dir.File("in.map"), map);
+    ConvertOptions options;
+    options.mode = ConvertMode::Faithful;
+    const std::string report = dir.File("report.tsv");
+    options.reportPath = report.c_str();
+    options.wadList = wadList;
+    Converted converted{};
+    converted.result = ConvertQ3ToHl(dir.File("in.map").c_str(), dir.File("out.map").c_str(),
+                                     ProgressTarget{}, &converted.stats, options);
+    converted.output = ReadBytes(dir.File("out.map"));
+    converted.report = ReadBytes(report);
+    return converted;
+}
+
+// The text with each line end as CR LF, as the output and the report are written.
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string World(const std::string& brushes, const std::string& keys = "") {
+    return "{\n\"classname\" \"worldspawn\"\n" + keys + brushes + "}\n";
+}
+
+const std::string kFloor = "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 )";
+const std::string kWall = "( 64 0 0 ) ( 64 1 0 ) ( 64 0 1 )";
+
+TEST(Q3ToHlFaithful, WorldspawnSaysWhatItIs) {
+    const std::string brush = "{\n" + kFloor + " base/a 0 0 0 1 1 0 0 0\n}\n";
+    // "mapversion" before the first brush, once, whatever the map had; later entities lose theirs
+    // (the compiler reads it from every entity).
+    Converted c = ConvertFaithfully(World(brush, "\"mapversion\" \"510\"\n\"wad\" \"old.wad\"\n") +
+                                    "{\n\"classname\" \"info_null\"\n\"mapversion\" \"0\"\n}\n");
+    ASSERT_EQ(c.result, CONVERT_OK);
+    EXPECT_EQ(c.output,
+              Crlf("{\n\"classname\" \"worldspawn\"\n\"wad\" \"old.wad\"\n\"mapversion\" \"220\"\n{\n" +
+                   kFloor + " a [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n{\n\"classname\" \"info_null\"\n}\n"));
+    // --wad replaces the map's own list.
+    c = ConvertFaithfully(World(brush, "\"wad\" \"old.wad\"\n\"message\" \"hi\"\n"),
+                          "/hl/valve/halflife.wad;my.wad");
+    EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"message\" \"hi\"\n\"mapversion\" \"220\"\n"
+                             "\"wad\" \"/hl/valve/halflife.wad;my.wad\"\n{\n" +
+                             kFloor + " a [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n"));
+    // A world without brushes gets the keys before its end.
+    c = ConvertFaithfully("{\n\"classname\" \"worldspawn\"\n}\n");
+    EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n"));
+}
+
+TEST(Q3ToHlFaithful, LightsKeepTheirColour) {
+    const struct {
+        const char* keys;
+        const char* light;
+    } cases[] = {
+        {"\"light\" \"250\"\n\"_color\" \"1 0.5 0\"\n", "255 128 0 250"},
+        {"\"_color\" \"0.2 0.4 0.8\"\n\"light\" \"75.5\"\n", "51 102 204 75.5"},
+        {"\"_color\" \"255 128 64\"\n", "255 128 64 300"}, // 0-255 components, Quake 3's default value
+        {"\"light\" \"120\"\n", "255 255 255 120"},
+        {"\"_light\" \"+80\"\n\"_color\" \"0 0 1\"\n", "0 0 255 80"},
+        {"\"_color\" \"1.5 -1 0.25\"\n\"light\" \"1\"\n", "2 0 0 1"},
+        {"\"light\" \"bright\"\n\"_color\" \"red\"\n", "255 255 255 300"},
+    };
+    const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";
+    const std::string worldOut = "{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n";
+    for (const auto& c : cases) {
+        const std::string keys = c.keys;
+        const Converted converted = ConvertFaithfully(world + "{\n\"classname\" \"light\"\n" + keys +
+                                                      "\"radius\" \"250\"\n\"origin\" \"0 0 0\"\n}\n");
+        EXPECT_EQ(converted.output,
+                  Crlf(worldOut + "{\n\"classname\" \"light\"\n\"origin\" \"0 0 0\"\n\"_light\" \"" +
+                       c.light + "\"\n}\n"))
+            << c.keys;
+        EXPECT_EQ(converted.stats.lightsRewritten, 1u) << c.keys;
+    }
+}
+
+// Reads a Half-Life face line's texture as the compilers read it: each number through a single.
+bool ReadValveFace(const std::string& line, ValveTexture& texture) {
+    FaceCursor cursor{line.data(), line.data() + line.size()};
+    FaceNumber points[9], n[11];
+    std::string_view name;
+    if (!ReadFacePoints(cursor, points) || !ReadToken(cursor, name) || !ReadMark(cursor, '['))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        ReadNumber(cursor, n[i]);
+    ReadMark(cursor, ']');
+    ReadMark(cursor, '[');
+    for (int i = 4; i < 8; ++i)
+        ReadNumber(cursor, n[i]);
+    ReadMark(cursor, ']');
+    for (int i = 8; i < 11; ++i)
+        if (!ReadNumber(cursor, n[i]))
+            return false;
+    auto f = [&](int i) { return static_cast<double>(static_cast<float>(n[i].value)); };
+    texture = ValveTexture{{f(0), f(1), f(2)}, f(3), {f(4), f(5), f(6)}, f(7), f(8), f(9), f(10)};
+    return AtEnd(cursor);
+}
+
+std::vector<std::string> FaceLines(const std::string& output) {
+    std::vector<std::string> faces;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = output.find("\r\n", start);
+        const std::string line = output.substr(start, end - start);
+        if (!line.empty() && line[0] == '(')
+            faces.push_back(line);
+        start = end == std::string::npos ? output.size() : end + 2;
+    }
+    return faces;
+}
+
+// Every point of a Quake 3 face gets from the written Valve 220 axes the texture coordinates
+// q3map2 gives it from the Quake projection: faces on each base plane and slanted ones, turned,
+// mirrored, scaled and shifted.
+TEST(Q3ToHlFaithful, TextureAlignmentIsKeptOnEveryPointOfTheFace) {
+    const Vec3 planes[][3] = {
+        {{0, 0, 64}, {0, 1, 64}, {1, 0, 64}},
+        {{0, 0, 64}, {1, 0, 64}, {0, 1, 64}}, // floor, ceiling
+        {{64, 0, 0}, {64, 1, 0}, {64, 0, 1}},
+        {{64, 0, 0}, {64, 0, 1}, {64, 1, 0}}, // x walls
+        {{0, -8, 0}, {0, -8, 1}, {1, -8, 0}},
+        {{0, -8, 0}, {1, -8, 0}, {0, -8, 1}}, // y walls
+        {{0, 0, 0}, {64, 64, 0}, {0, 0, 64}},
+        {{0, 0, 0}, {64, 0, 64}, {0, 64, 0}}, // 45 degrees: ties
+        {{0, 0, 0}, {64, 0, 24}, {0, 64, 8}},
+        {{16, 0, 0}, {0, 16, 40}, {0, 0, 7.5}}, // slanted
+        {{-3.25, 7, 1e3}, {100.5, -20, 990}, {4, 2048, 1002}},
+    };
+    const char* const rotations[] = {"0", "90", "45", "22.5", "-30", "180", "270", "1e1"};
+    const char* const scales[][2] = {{"0.5", "0.5"}, {"1", "1"}, {"0.25", "2"},         {"-0.5", "0.5"},
+                                     {"-1", "-1"},   {"0", "0"}, {"0.1249599978", "-3"}};
+    const char* const shifts[][2] = {{"0", "0"}, {"8", "-16.5"}, {"127.9999923706", "0.333"}};
+    std::string brush = "{\n";
+    struct Case {
+        Vec3 p[3];
+        QuakeProjection projection;
+    };
+    std::vector<Case> cases;
+    auto text = [](double v) {
+        char digits[64];
+        std::snprintf(digits, sizeof digits, "%.17g", v);
+        return std::string(digits);
+    };
+    for (const auto& p : planes)
+        for (const char* rotation : rotations)
+            for (const auto& scale : scales) {
+                const auto& shift = shifts[cases.size() % 3];
+                for (const Vec3& point : p)
+                    brush += "( " + text(point.x) + " " + text(point.y) + " " + text(point.z) + " ) ";
+                brush += std::string("base/t ") + shift[0] + " " + shift[1] + " " + rotation + " " +
+                         scale[0] + " " + scale[1] + " 0 0 0\n";
+                auto single = [](const char* number) {
+                    return static_cast<double>(std::strtof(number, nullptr));
+                };
+                cases.push_back({{p[0], p[1], p[2]},
+                                 {single(shift[0]), single(shift[1]), single(rotation), single(scale[0]),
+                                  single(scale[1])}});
+            }
+    const Converted converted = ConvertFaithfully(World(brush + "}\n"));
+    const std::vector<std::string> faces = FaceLines(converted.output);
+    ASSERT_EQ(faces.size(), cases.size());
+    EXPECT_EQ(converted.stats.facesApproximated, 0u);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ValveTexture written;
+        ASSERT_TRUE(ReadValveFace(faces[i], written)) << faces[i];
+        const std::optional<FacePlane> plane = FacePlaneFromPoints(c.p[0], c.p[1], c.p[2]);
+        ASSERT_TRUE(plane.has_value());
+        const Vec3 a = c.p[0], b = c.p[1], d = c.p[2];
+        for (const double u : {0.0, 1.0, -37.5, 600.0})
+            for (const double v : {0.0, 1.0, 250.25, -900.0}) {
+                const Vec3 point{a.x + u * (b.x - a.x) + v * (d.x - a.x),
+                                 a.y + u * (b.y - a.y) + v * (d.y - a.y),
+                                 a.z + u * (b.z - a.z) + v * (d.z - a.z)};
+                const TexCoord quake = QuakeTexCoord(c.projection, *plane, point);
+                const TexCoord valve = ValveTexCoord(written, point);
+                const double tolerance = 1e-3 + 1e-6 * (std::fabs(quake.s) + std::fabs(quake.t));
+                EXPECT_NEAR(valve.s, quake.s, tolerance) << faces[i] << " at " << u << ", " << v;
+                EXPECT_NEAR(valve.t, quake.t, tolerance) << faces[i] << " at " << u << ", " << v;
+            }
+    }
+}
+
+TEST(Q3ToHlFaithful, PointsKeepTheirTextAndNumbersTheirPrecision) {
+    const Converted c = ConvertFaithfully(World(
+        "{\n( 12.34 -0.5 1e2 ) ( +5 .5 5. ) ( 1 0 0.1000000000000000055511151231257827 ) base/t 0.1 -2.5 "
+        "0 0.333333333333 1 0 0 0\n}\n"));
+    const std::vector<std::string> faces = FaceLines(c.output);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_EQ(faces[0].substr(0, faces[0].find(" t ")),
+              "( 12.34 -0.5 1e2 ) ( 5 0.5 5 ) ( 1 0 0.1000000000000000055511151231257827 )");
+    EXPECT_NE(faces[0].find("0.1 ] ["), std::string::npos) << faces[0];
+    EXPECT_NE(faces[0].find(" 0.33333334 1"), std::string::npos) << faces[0];
+}
+
+// A map with one block of each kind (tests/data/q3_to_hl/blocks.map, its comments say which):
+// faces that do not read or make no plane, a patch, a brushDef, a volume, detail brushes of the
+// world, a func_group and a func_door, tool faces beside a wall, an ORIGIN brush in the world, a
+// sky in an entity, and a block cut off by the end of the file.
+TEST(Q3ToHlFaithful, EachKindOfBlockBecomesWhatTheCompilerNeeds) {
+    const std::string data = std::string(KORVALE_TEST_DATA) + "/q3_to_hl/";
+    const Converted c = ConvertFaithfully(ReadBytes(data + "blocks.map"));
+    ASSERT_EQ(c.result, CONVERT_OK);
+    EXPECT_EQ(c.output, Crlf(ReadBytes(data + "blocks.hl.map")));
+    EXPECT_EQ(c.report, Crlf(ReadBytes(data + "blocks.tsv")));
+    const ConvertStats& s = c.stats;
+    EXPECT_EQ(s.linesRead, 73u);
+    EXPECT_EQ(s.facesRewritten + s.lightsRewritten + s.linesDropped + s.linesCopied, s.linesRead);
+    EXPECT_EQ(s.facesRewritten, 15u);
+    EXPECT_EQ(s.facesLeftOut, 2u);
+    EXPECT_EQ(s.patchesDropped, 1u);
+    EXPECT_EQ(s.volumesDropped, 1u);
+    EXPECT_EQ(s.brushDefFaces, 6u);
+    EXPECT_EQ(s.facesApproximated, 1u) << "only the drawn face of the brushDef";
+    EXPECT_EQ(s.brushesFixed, 3u);
+    EXPECT_EQ(s.detailBrushes, 3u);
+    EXPECT_EQ(s.blocksDropped, 1u);
+    EXPECT_EQ(s.texturesMapped, 4u);
+}
+
+TEST(Q3ToHlFaithful, BlocksOverTheCapAreDroppedWithoutHoldingThem) {
+    std::string face = "( 0 0 64 ) ( 0 1 64 ) ( 1 0 64 ) base/t 0 0 0 1 1 0 0 0\n";
+    std::string big;
+    while (big.size() <= HeldBlock::kMaxBlockBytes)
+        big += face;
+    // A closed block over the cap is dropped; the brush after it is written.
+    Converted c = ConvertFaithfully(World("{\n" + big + "}\n{\n" + face + "}\n"));
+    ASSERT_EQ(c.result, CONVERT_OK);
+    EXPECT_EQ(FaceLines(c.output).size(), 1u);
+    EXPECT_EQ(c.stats.blocksDropped, 1u);
+    EXPECT_EQ(c.report, Crlf("3\tblock over the size cap dropped\n"));
+    // A brace that never closes takes the rest of the file: it is dropped, the entity closed.
+    c = ConvertFaithfully("{\n\"classname\" \"worldspawn\"\n{\n{\n" + big + "}\n" +
+                          World("{\n" + face + "}\n"));
+    ASSERT_EQ(c.result, CONVERT_OK);
+    EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n"));
+    EXPECT_EQ(c.stats.blocksDropped, 1u);
+    EXPECT_EQ(c.report, Crlf("3\tblock cut off\n"));
+}
+
+// Lines the compiler would stop on are left out; what the run adds at the end goes on lines of
+// its own, also after a last line without its line end.
+TEST(Q3ToHlFaithful, OutputIsMapTextTheCompilerParses) {
+    const std::string detail = kFloor + " base/t 0 0 0 1 1 134217728 0 0\n";
+    Converted c = ConvertFaithfully("}\nstray\n{\n\"classname\" \"worldspawn\"\n" + kFloor +
+                                    " base/t 0 0 0 1 1\n{\n" + detail + "}");
+    EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n{\n"
+                             "\"classname\" \"func_detail\"\n"
+                             "\"zhlt_detaillevel\" \"1\"\n{\n" +
+                             kFloor + " t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n"));
+    EXPECT_EQ(c.report, Crlf("1\tleft out\n2\tleft out\n5\tleft out\n"));
+    c = ConvertFaithfully("{\n\"classname\" \"worldspawn\"");
+    EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n"));
+}
+
+TEST(Q3ToHlFaithful, RenamedTexturesAreReportedOnce) {
+    const std::string brush = "{\n" + kFloor + " unv/test-grayscale8-alpha1_blend 0 0 0 1 1\n" + kWall +
+                              " unv/test-grayscale8-alpha1_alpha 0 0 0 1 1\n" + kFloor +
+                              " other/hint_panel 0 0 0 1 1\n" + kWall +
+                              " unv/test-grayscale8-alpha1_alpha 0 0 0 1 1\n}\n";
+    const Converted c = ConvertFaithfully(World(brush + brush));
+    EXPECT_EQ(c.report, Crlf("4\trenamed\tunv/test-grayscale8-alpha1_blend\ttest-grayscale8\n"
+                             "5\trenamed\tunv/test-grayscale8-alpha1_alpha\ttest-grayscal_2\n"
+                             "6\trenamed\tother/hint_panel\txhint_panel\n"));
+    EXPECT_EQ(c.stats.texturesRenamed, 3u);
+    EXPECT_EQ(c.stats.texturesMapped, 3u);
+    const std::vector<std::string> faces = FaceLines(c.output);
+    ASSERT_EQ(faces.size(), 8u);
+    EXPECT_NE(faces[7].find(" test-grayscal_2 ["), std::string::npos) << faces[7];
+}
+
+TEST(Q3ToHlFaithful, SummaryNamesWhatTheRulesDid) {
+    ConvertStats stats{};
+    stats.linesRead = 9;
+    stats.patchesDropped = 2;
+    stats.texturesRenamed = 1;
+    const std::string summary = SummaryCounts(stats, ConvertDirection::Q3ToHl, ConvertMode::Faithful, ", ");
+    EXPECT_NE(summary.find("1 textures renamed, 2 patches dropped, 0 volumes dropped, 0 brushDef faces"),
+              std::string::npos)
+        << summary;
 }
 
 } // namespace
