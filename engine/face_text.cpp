@@ -28,24 +28,24 @@ std::size_t ReadShortDecimal(const char* at, const char* end, double& value) {
     const bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+'))
         ++p;
+    // More than 19 digits overflow `digits`, but such a text is not read here.
     unsigned long long digits = 0;
-    int count = 0, decimals = 0;
-    bool point = false;
-    for (; p < end; ++p) {
-        if (IsDigit(*p)) {
-            if (++count > 15)
-                return 0;
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            decimals += point;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char* first = p;
+    while (p < end && IsDigit(*p))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::size_t count = static_cast<std::size_t>(p - first), decimals = 0;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        while (p < end && IsDigit(*p))
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        decimals = static_cast<std::size_t>(p - point);
+        count += decimals;
     }
-    if (count == 0 || (p < end && (*p == 'e' || *p == 'E')))
+    if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E')))
         return 0;
-    value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = static_cast<double>(digits);
+    if (decimals > 0) // most map numbers are whole: no division for them
+        value /= kPowersOfTen[decimals];
     if (negative)
         value = -value;
     return static_cast<std::size_t>(p - at);

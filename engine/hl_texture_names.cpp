@@ -127,6 +127,13 @@ std::string OrdinaryName(HalfLifeNames& names, std::string_view part, bool keepM
     return candidate;
 }
 
+void Remember(HalfLifeNames& names, std::string_view shader, HalfLifeNames::Shader& found) {
+    HalfLifeNames::Recent& recent = names.recent[names.nextRecent];
+    names.nextRecent = (names.nextRecent + 1) % HalfLifeNames::kRecent;
+    recent.shader.assign(shader.data(), shader.size());
+    recent.found = &found;
+}
+
 } // namespace
 
 bool HasHalfLifeMeaning(std::string_view name) {
@@ -134,16 +141,17 @@ bool HasHalfLifeMeaning(std::string_view name) {
 }
 
 ShaderLookup LookUpShader(HalfLifeNames& names, std::string_view shader) {
-    if (names.last && shader == names.lastShader)
-        return ShaderLookup{names.last, false, false};
+    for (const HalfLifeNames::Recent& recent : names.recent) {
+        if (recent.found && shader == recent.shader)
+            return ShaderLookup{recent.found, false, false};
+    }
     names.key.assign(shader.data(), shader.size());
     for (char& c : names.key)
         c = Lower(c);
     auto found = names.shaders.find(names.key);
     if (found != names.shaders.end()) {
-        names.last = &found->second;
-        names.lastShader.assign(shader.data(), shader.size());
-        return ShaderLookup{names.last, false, false};
+        Remember(names, shader, found->second);
+        return ShaderLookup{&found->second, false, false};
     }
 
     std::string lowerShader = names.key;
@@ -170,8 +178,7 @@ ShaderLookup LookUpShader(HalfLifeNames& names, std::string_view shader) {
         entry.role = special && part[0] == '!' ? TextureRole::Liquid : TextureRole::Ordinary;
     }
     HalfLifeNames::Shader& added = names.shaders.emplace(std::move(lowerShader), entry).first->second;
-    names.last = &added;
-    names.lastShader.assign(shader.data(), shader.size());
+    Remember(names, shader, added);
     return ShaderLookup{&added, true, renamed};
 }
 

@@ -5,6 +5,7 @@
 // shader is a tool, a sky or a volume, which get the Half-Life tool texture of their role.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,8 +42,15 @@ struct HalfLifeNames {
     std::unordered_map<std::string, Name> names;     // by the name in upper case
     std::unordered_map<std::string, Shader> shaders; // by the shader in lower case
     std::string key;                                 // working space for a lookup
-    std::string lastShader;                          // the shader looked up last, as the map wrote it
-    Shader* last = nullptr;
+    // The shaders looked up lately, as the map wrote them: a map's faces keep to a few shaders
+    // at a time.
+    struct Recent {
+        std::string shader;
+        Shader* found = nullptr;
+    };
+    static constexpr std::size_t kRecent = 8;
+    Recent recent[kRecent];
+    std::size_t nextRecent = 0;
     Name* null = nullptr; // NULL, once given
 };
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,21 @@ struct Entity {
     std::string color;
 };
 
+// The Valve 220 axes, rotation and scales of the Quake projections met lately, as written: they
+// depend on the rotation, the scales and the base axes only (the shifts are the offsets), and a
+// map has few of them, each on many faces.
+struct ValveAxesCache {
+    struct Entry {
+        double rotation, scaleS, scaleT;
+        int base;       // which of the six base axes; -1 for an empty entry
+        std::string u;  // "ux uy uz"
+        std::string v;  // "vx vy vz"
+        std::string uv; // "rotation uscale vscale"
+    };
+    static constexpr std::size_t kEntries = 1024;
+    std::vector<Entry> entries;
+};
+
 struct Q3ToHlFaithfulState {
     RunContext* run;
     const ConvertOptions* options;
@@ -62,18 +79,24 @@ struct Q3ToHlFaithfulState {
     unsigned long long blockStart = 0; // line number of the block's "{"
     unsigned long long blockLines = 0; // lines of the block so far, held or not
     HalfLifeNames names;
+    // The faces of the brush being converted: the first faceCount of `faces`, whose storage is
+    // kept from brush to brush, as a face is large.
     std::vector<Face> faces;
+    std::size_t faceCount = 0;
     std::vector<TextureRole> roles;
     std::vector<FacePlane> planes;
     std::vector<Vec3> corners, scratch;
-    std::string text;   // the line being written
+    std::string text;       // a key line being written
+    std::vector<char> line; // a face line being written
+    ValveAxesCache axes;
     std::string detail; // a report's detail, NUL-terminated
     std::string detail2;
     // The second reading of the input, for the detail brushes: it writes them and nothing else,
     // and counts and reports nothing, since the first reading did.
     bool detailPass = false;
     unsigned long long detailWritten = 0;
-    bool lineOpen = false; // the last line written has no line end
+    bool lineOpen = false;                 // the last line written has no line end
+    unsigned long long lastDetailLine = 0; // where the last detail brush ends
 };
 
 bool IsComment(std::string_view content) {
@@ -126,22 +149,63 @@ void WriteLine(Q3ToHlFaithfulState& s, MapOutput& output, const char* line) {
 }
 
 // A computed value as the shortest text of the single the compilers read; a value beyond the
-// singles is written as the largest one.
-void AppendShortest(std::string& text, double value) {
+// singles is written as the largest one. Writes at most kMaxFixedText bytes at p.
+void PutShortest(char*& p, double value) {
     float single = 0;
     if (value == value)
         single = static_cast<float>(
             std::max(-static_cast<double>(FLT_MAX), std::min(value, static_cast<double>(FLT_MAX))));
-    char digits[kMaxFixedText];
-    text.append(digits, RenderShortest(single, digits));
+    // Most values written are whole (axes, angles, scales, shifts): their shortest text is their
+    // digits, made without the general search.
+    if (single == std::trunc(single) && std::fabs(single) < 16777216.0f)
+        p += RenderInt(static_cast<std::int32_t>(single), p);
+    else
+        p += RenderShortest(single, p);
+}
+
+void Put(char*& p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// IsPlainNumber, sooner for the texts most map numbers are: a minus or none, digits, and a point
+// with digits after it or no point. Other texts are left to IsPlainNumber.
+bool IsPlain(std::string_view text) {
+    std::size_t i = !text.empty() && text[0] == '-';
+    const std::size_t digits = i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
+    if (i > digits && i < text.size() && text[i] == '.') {
+        const std::size_t decimals = ++i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        if (i == decimals)
+            return false;
+    }
+    return (i > digits && i == text.size()) || IsPlainNumber(text);
 }
 
 // A number of the input: its own text when every map reader takes it as it is.
-void AppendNumber(std::string& text, const FaceNumber& number) {
-    if (IsPlainNumber(number.text))
-        text.append(number.text);
+void PutNumber(char*& p, const FaceNumber& number) {
+    if (IsPlain(number.text))
+        Put(p, number.text);
     else
-        AppendShortest(text, number.value);
+        PutShortest(p, number.value);
+}
+
+void AppendNumber(std::string& text, const FaceNumber& number) {
+    if (IsPlain(number.text)) {
+        text.append(number.text);
+        return;
+    }
+    char digits[kMaxFixedText];
+    char* end = digits;
+    PutShortest(end, number.value);
+    text.append(digits, end);
 }
 
 // --- entity keys -----------------------------------------------------------------------------
@@ -337,84 +401,117 @@ Vec3 Point(const Face& face, int index) {
 // does not hold; this is the Quake 3 editors' default for a new face.
 constexpr QuakeProjection kDefaultProjection{0, 0, 0, 0.5, 0.5};
 
-// The Valve 220 texture of a face: Quake projections and the default one turned into axes that
-// give every point the same texture coordinates; Valve faces as they are.
-ValveTexture FaceTexture(const Face& face) {
-    const FaceNumber* n = face.numbers;
-    switch (face.form) {
-    case Face::Form::Quake:
-        return ValveTextureFromQuake(
-            QuakeProjection{n[0].value, n[1].value, n[2].value, n[3].value, n[4].value}, face.plane);
-    case Face::Form::BrushDef:
-        return ValveTextureFromQuake(kDefaultProjection, face.plane);
-    case Face::Form::Valve:
-        break;
-    }
-    return ValveTexture{Vec3{n[0].value, n[1].value, n[2].value},
-                        n[3].value,
-                        Vec3{n[4].value, n[5].value, n[6].value},
-                        n[7].value,
-                        n[8].value,
-                        n[9].value,
-                        n[10].value};
+// The index of the base axes: the axis of their normal and its sign.
+int BaseIndex(const FacePlane& plane) {
+    const Vec3 n = TextureBaseAxes(plane.stored.normal).normal;
+    return n.x != 0 ? (n.x > 0 ? 0 : 1) : n.y != 0 ? (n.y > 0 ? 2 : 3) : (n.z > 0 ? 4 : 5);
 }
 
-void AppendVector(std::string& text, const Vec3& v) {
-    AppendShortest(text, v.x);
-    text += ' ';
-    AppendShortest(text, v.y);
-    text += ' ';
-    AppendShortest(text, v.z);
+std::uint64_t Bits(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
-// "( p ) ( p ) ( p ) NAME [ ux uy uz offset ] [ vx vy vz offset ] rotation uscale vscale"
+void PutVector(char*& p, const Vec3& v) {
+    PutShortest(p, v.x);
+    *p++ = ' ';
+    PutShortest(p, v.y);
+    *p++ = ' ';
+    PutShortest(p, v.z);
+}
+
+void AssignVector(std::string& text, const Vec3& v) {
+    char digits[3 * kMaxFixedText];
+    char* end = digits;
+    PutVector(end, v);
+    text.assign(digits, end);
+}
+
+// The written axes, rotation and scales of a Quake projection (ValveTextureFromQuake).
+const ValveAxesCache::Entry& ValveAxes(ValveAxesCache& cache, const QuakeProjection& projection,
+                                       const FacePlane& plane) {
+    if (cache.entries.empty())
+        cache.entries.assign(ValveAxesCache::kEntries, ValveAxesCache::Entry{0, 0, 0, -1, {}, {}, {}});
+    const int base = BaseIndex(plane);
+    std::uint64_t hash = Bits(projection.rotation) * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ Bits(projection.scaleS)) * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ Bits(projection.scaleT) ^ static_cast<std::uint64_t>(base)) * 0x9E3779B97F4A7C15ull;
+    ValveAxesCache::Entry& entry = cache.entries[hash >> 54];
+    if (entry.base == base && Bits(entry.rotation) == Bits(projection.rotation) &&
+        Bits(entry.scaleS) == Bits(projection.scaleS) && Bits(entry.scaleT) == Bits(projection.scaleT))
+        return entry;
+    const ValveTexture texture = ValveTextureFromQuake(
+        QuakeProjection{0, 0, projection.rotation, projection.scaleS, projection.scaleT}, plane);
+    entry.rotation = projection.rotation;
+    entry.scaleS = projection.scaleS;
+    entry.scaleT = projection.scaleT;
+    entry.base = base;
+    AssignVector(entry.u, texture.uAxis);
+    AssignVector(entry.v, texture.vAxis);
+    AssignVector(entry.uv, Vec3{texture.rotation, texture.uScale, texture.vScale});
+    return entry;
+}
+
+// "( p ) ( p ) ( p ) NAME [ ux uy uz offset ] [ vx vy vz offset ] rotation uscale vscale". The
+// line is built through a pointer in a buffer that only grows, large enough for every number.
 void WriteFace(Q3ToHlFaithfulState& s, const Face& face, const HalfLifeNames::Name& name, MapOutput& output) {
-    std::string& text = s.text;
-    text.clear();
+    std::size_t bound = name.text.size() + 64 + 20 * kMaxFixedText;
+    for (const FaceNumber& number : face.points)
+        bound += number.text.size();
+    for (const FaceNumber& number : face.numbers)
+        bound += number.text.size();
+    if (s.line.size() < bound)
+        s.line.resize(bound);
+    char* p = s.line.data();
     for (int point = 0; point < 3; ++point) {
-        text += "( ";
+        Put(p, "( ");
         for (int axis = 0; axis < 3; ++axis) {
-            AppendNumber(text, face.points[3 * point + axis]);
-            text += ' ';
+            PutNumber(p, face.points[3 * point + axis]);
+            *p++ = ' ';
         }
-        text += ") ";
+        Put(p, ") ");
     }
-    text += name.text;
+    Put(p, name.text);
     if (face.form == Face::Form::Valve) {
         const FaceNumber* n = face.numbers;
-        text += " [ ";
+        Put(p, " [ ");
         for (int i = 0; i < 4; ++i) {
-            AppendNumber(text, n[i]);
-            text += ' ';
+            PutNumber(p, n[i]);
+            *p++ = ' ';
         }
-        text += "] [ ";
+        Put(p, "] [ ");
         for (int i = 4; i < 8; ++i) {
-            AppendNumber(text, n[i]);
-            text += ' ';
+            PutNumber(p, n[i]);
+            *p++ = ' ';
         }
-        text += ']';
+        *p++ = ']';
         for (int i = 8; i < 11; ++i) {
-            text += ' ';
-            AppendNumber(text, n[i]);
+            *p++ = ' ';
+            PutNumber(p, n[i]);
         }
     } else {
-        const ValveTexture texture = FaceTexture(face);
-        text += " [ ";
-        AppendVector(text, texture.uAxis);
-        text += ' ';
-        AppendShortest(text, texture.uOffset);
-        text += " ] [ ";
-        AppendVector(text, texture.vAxis);
-        text += ' ';
-        AppendShortest(text, texture.vOffset);
-        text += " ] ";
-        AppendShortest(text, texture.rotation);
-        text += ' ';
-        AppendShortest(text, texture.uScale);
-        text += ' ';
-        AppendShortest(text, texture.vScale);
+        // A Quake projection gives every point of the face the same texture coordinates as these
+        // Valve axes; a brushDef face gets the default projection.
+        const FaceNumber* n = face.numbers;
+        const QuakeProjection projection =
+            face.form == Face::Form::Quake
+                ? QuakeProjection{n[0].value, n[1].value, n[2].value, n[3].value, n[4].value}
+                : kDefaultProjection;
+        const ValveAxesCache::Entry& axes = ValveAxes(s.axes, projection, face.plane);
+        Put(p, " [ ");
+        Put(p, axes.u);
+        *p++ = ' ';
+        PutShortest(p, projection.shiftS);
+        Put(p, " ] [ ");
+        Put(p, axes.v);
+        *p++ = ' ';
+        PutShortest(p, projection.shiftT);
+        Put(p, " ] ");
+        Put(p, axes.uv);
     }
-    WriteText(s, output, text);
+    *p++ = '\n';
+    Write(s, output, MapLine{s.line.data(), static_cast<std::size_t>(p - s.line.data())});
 }
 
 // --- blocks ----------------------------------------------------------------------------------
@@ -434,12 +531,14 @@ bool IsBrushDefStructure(std::string_view content) {
 // make no plane, are left out and reported.
 void ReadBrushFaces(Q3ToHlFaithfulState& s, bool brushDef) {
     ConvertStats& stats = s.run->stats;
-    s.faces.clear();
+    s.faceCount = 0;
     for (std::size_t i = 1; i + 1 < s.block.lines.size(); ++i) {
         const std::string_view content = LineContent(HeldLine(s.block, i));
         if (content.empty() || IsComment(content) || (brushDef && IsBrushDefStructure(content)))
             continue;
-        Face face{};
+        if (s.faceCount == s.faces.size())
+            s.faces.emplace_back();
+        Face& face = s.faces[s.faceCount];
         face.line = i;
         std::optional<FacePlane> plane;
         if (ReadFace(content, brushDef, face))
@@ -456,7 +555,7 @@ void ReadBrushFaces(Q3ToHlFaithfulState& s, bool brushDef) {
             ReportLine(*s.run, s.block.lines[i].number, "renamed", Terminated(s.detail, face.shader),
                        lookup.shader->name->text.c_str());
         }
-        s.faces.push_back(face);
+        ++s.faceCount;
     }
 }
 
@@ -464,8 +563,8 @@ void ReadBrushFaces(Q3ToHlFaithfulState& s, bool brushDef) {
 // brushDef face against its own texture matrix, over the face's corners.
 double BrushDefError(Q3ToHlFaithfulState& s, std::size_t index) {
     s.planes.clear();
-    for (const Face& face : s.faces)
-        s.planes.push_back(face.plane);
+    for (std::size_t i = 0; i < s.faceCount; ++i)
+        s.planes.push_back(s.faces[i].plane);
     FacePolygon(s.planes, index, s.corners, s.scratch);
     const Face& face = s.faces[index];
     const double matrix[2][3] = {{face.numbers[0].value, face.numbers[1].value, face.numbers[2].value},
@@ -509,7 +608,7 @@ HalfLifeNames::Name& FaceName(Q3ToHlFaithfulState& s, std::size_t face) {
 void WriteBrush(Q3ToHlFaithfulState& s, MapOutput& output) {
     std::size_t next = 0;
     for (std::size_t i = 0; i < s.block.lines.size(); ++i) {
-        if (next < s.faces.size() && s.faces[next].line == i) {
+        if (next < s.faceCount && s.faces[next].line == i) {
             WriteFace(s, s.faces[next], FaceName(s, next), output);
             ++next;
         } else if (IsCopied(s.block, i)) {
@@ -525,7 +624,7 @@ void CountBrush(Q3ToHlFaithfulState& s, bool brushDef) {
     std::size_t next = 0;
     unsigned long long copied = 0;
     for (std::size_t i = 0; i < s.block.lines.size(); ++i) {
-        if (next < s.faces.size() && s.faces[next].line == i) {
+        if (next < s.faceCount && s.faces[next].line == i) {
             if (MarkWritten(FaceName(s, next)))
                 ++stats.texturesMapped;
             if (brushDef)
@@ -536,20 +635,21 @@ void CountBrush(Q3ToHlFaithfulState& s, bool brushDef) {
         }
     }
     stats.linesCopied += copied;
-    stats.facesRewritten += s.faces.size();
-    stats.linesDropped += s.blockLines - copied - s.faces.size();
+    stats.facesRewritten += s.faceCount;
+    stats.linesDropped += s.blockLines - copied - s.faceCount;
 }
 
 void ConvertBrush(Q3ToHlFaithfulState& s, bool brushDef, MapOutput& output) {
     ConvertStats& stats = s.run->stats;
     ReadBrushFaces(s, brushDef);
-    if (s.faces.empty()) {
+    if (s.faceCount == 0) {
         DropBlock(s, stats.blocksDropped, "block dropped");
         return;
     }
     s.roles.clear();
     bool detail = false;
-    for (const Face& face : s.faces) {
+    for (std::size_t i = 0; i < s.faceCount; ++i) {
+        const Face& face = s.faces[i];
         s.roles.push_back(face.texture->role);
         detail = detail || (face.contents & kDetailFlag) != 0 || face.texture->translucent;
     }
@@ -575,9 +675,10 @@ void ConvertBrush(Q3ToHlFaithfulState& s, bool brushDef, MapOutput& output) {
         }
         return;
     }
-    if (deferred)
+    if (deferred) {
         ++stats.detailBrushes;
-    else
+        s.lastDetailLine = s.run->lineNumber;
+    } else
         WriteBrush(s, output);
     CountBrush(s, brushDef);
 }
@@ -608,7 +709,8 @@ void FinishBlock(Q3ToHlFaithfulState& s, MapOutput& output) {
 // Follows the map's structure: entities, their keys, and blocks, each held whole until its end.
 // Returns the line's action, or Held for a block's line, which its block counts.
 LineAction StepLine(Q3ToHlFaithfulState& s, const MapLine& line, MapOutput& output) {
-    switch (ClassifyLine(s.structure, line)) {
+    const LineKind kind = ClassifyLine(s.structure, line);
+    switch (kind) {
     case LineKind::EntityStart:
         StartEntity(s);
         break;
@@ -628,13 +730,14 @@ LineAction StepLine(Q3ToHlFaithfulState& s, const MapLine& line, MapOutput& outp
         s.blockLines = 0;
         [[fallthrough]];
     case LineKind::BlockLine:
-        HoldLine(s.block, line, s.run->lineNumber);
-        ++s.blockLines;
-        return LineAction::Held;
     case LineKind::BlockEnd:
+        // The second reading wants the world's detail brushes only.
+        if (s.detailPass && !s.entity.world && !s.entity.group)
+            return LineAction::Held;
         HoldLine(s.block, line, s.run->lineNumber);
         ++s.blockLines;
-        FinishBlock(s, output);
+        if (kind == LineKind::BlockEnd)
+            FinishBlock(s, output);
         return LineAction::Held;
     case LineKind::EntityEnd:
         if (!s.detailPass)
@@ -671,9 +774,10 @@ int WriteDetailEntity(Q3ToHlFaithfulState& s, MapOutput& output) {
     s.detailPass = true;
     s.structure = MapBlocks{};
     s.entities = 0;
+    // The reading stops after the last detail brush: the rest of a map is mostly entities.
     unsigned long long lines = 0;
     MapLine line;
-    while (!output.failed && ReadMapLine(*input, line)) {
+    while (lines < s.lastDetailLine && !output.failed && ReadMapLine(*input, line)) {
         StripLeadingSpaces(line);
         s.run->lineNumber = ++lines;
         StepLine(s, line, output);
@@ -682,7 +786,7 @@ int WriteDetailEntity(Q3ToHlFaithfulState& s, MapOutput& output) {
     CloseMapFile(input);
     WriteLine(s, output, "}\n");
     // Another file than the first reading saw would give other brushes.
-    if (failed || lines != s.run->stats.linesRead || s.detailWritten != s.run->stats.detailBrushes)
+    if (failed || lines != s.lastDetailLine || s.detailWritten != s.run->stats.detailBrushes)
         return CONVERT_READ_FAILED;
     return CONVERT_OK;
 }

@@ -3,6 +3,7 @@
 #include "convert.h"
 #include "face_text.h"
 #include "hl_texture_names.h"
+#include "numbers.h"
 #include "projection.h"
 #include "q3_blocks.h"
 #include "test_files.h"
@@ -499,6 +500,49 @@ TEST(Q3ToHlFaithful, TextureAlignmentIsKeptOnEveryPointOfTheFace) {
                 EXPECT_NEAR(valve.s, quake.s, tolerance) << faces[i] << " at " << u << ", " << v;
                 EXPECT_NEAR(valve.t, quake.t, tolerance) << faces[i] << " at " << u << ", " << v;
             }
+    }
+}
+
+// Over many numbers: a point is written as its own text when it is plain, else as the shortest
+// text of its single; a computed number (here the U offset, the face's shift) always as the
+// shortest text of its single (RenderShortest), whole numbers included.
+TEST(Q3ToHlFaithful, NumbersAreWrittenAsTheCompilersReadThem) {
+    std::mt19937_64 random(2026);
+    const char* const forms[] = {"+", ".", "e", "E-", "-", "", "", "", "", ""};
+    std::vector<std::string> texts = {"0",  "-0",  "16777216", "16777217", "-16777215", "123456789",
+                                      "+5", ".5",  "5.",       "-.25",     "1e3",       "2.5E-2",
+                                      "1e", "0.1", "3.4e38",   "1e-40"};
+    while (texts.size() < 3000) {
+        std::string text;
+        const std::string form = forms[random() % 10];
+        if (form == "-" || form == "+")
+            text += form;
+        text += std::to_string(random() % (random() % 2 ? 100 : 100000000));
+        if (form == "." || random() % 3 == 0)
+            text += "." + std::to_string(random() % 1000);
+        if (form == "e" || form == "E-")
+            text += form + std::to_string(random() % 12);
+        texts.push_back(text);
+    }
+    std::string brush = "{\n";
+    for (const std::string& text : texts)
+        brush += "( " + text + " 0 0 ) ( 0 64 0 ) ( 0 0 64 ) base/t " + text + " 0 0 1 1\n";
+    const Converted c = ConvertFaithfully(World(brush + "}\n"));
+    const std::vector<std::string> faces = FaceLines(c.output);
+    ASSERT_EQ(faces.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        FaceCursor cursor{texts[i].data(), texts[i].data() + texts[i].size()};
+        FaceNumber number;
+        ASSERT_TRUE(ReadNumber(cursor, number)) << texts[i];
+        char shortest[kMaxFixedText];
+        const float single = static_cast<float>(std::min(std::fabs(number.value), 3.4028234663852886e38));
+        const std::string rendered(
+            shortest, RenderShortest(std::copysign(single, static_cast<float>(number.value)), shortest));
+        const std::string point = IsPlainNumber(number.text) ? std::string(number.text) : rendered;
+        EXPECT_EQ(faces[i].substr(0, faces[i].find(' ', 2)), "( " + point) << texts[i];
+        const std::size_t bracket = faces[i].find(" ] [");
+        const std::size_t offset = faces[i].rfind(' ', bracket - 1) + 1;
+        EXPECT_EQ(faces[i].substr(offset, bracket - offset), rendered) << texts[i];
     }
 }
 
