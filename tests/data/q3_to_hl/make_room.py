@@ -1,4 +1,11 @@
-# A small sealed Quake 3 room with one of each block the faithful conversion handles.
+#!/usr/bin/env python3
+# Writes room.map, a small sealed Quake 3 room with one of each block the faithful conversion
+# handles, and room_brushdef.map, the same room in brushDef blocks, beside this script.
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 def box(x1, y1, z1, x2, y2, z2, tex, proj="0 0 0 0.5 0.5", flags="0 0 0"):
     t = tex if isinstance(tex, dict) else {k: tex for k in ("+x", "-x", "+y", "-y", "+z", "-z")}
     f = lambda p, k: "( %s ) ( %s ) ( %s ) %s %s %s" % (*p, t[k], proj, flags)
@@ -83,11 +90,10 @@ for n, e in enumerate(ents, 1):
     lines += e
     lines.append("}")
 text = "\n".join(lines) + "\n"
-open("./room.map", "w").write(text)
+open(os.path.join(HERE, "room.map"), "w").write(text)
 
 # The same room as Quake 3 editors write it in brush primitives: every brush a brushDef block
 # whose faces carry a texture matrix.
-import re
 out, depth, block = [], 0, []
 for line in text.split("\n"):
     s2 = line.strip()
@@ -109,4 +115,4 @@ for line in text.split("\n"):
                     out.append("%s ( ( 0.015625 0 0 ) ( 0 0.015625 0 ) ) %s %s" % (m.group(1), m.group(2), m.group(3)))
                 out += ["}", "}"]
             block = []
-open("./room_brushdef.map", "w").write("\n".join(out))
+open(os.path.join(HERE, "room_brushdef.map"), "w").write("\n".join(out))
