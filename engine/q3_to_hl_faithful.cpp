@@ -65,7 +65,7 @@ struct ValveAxesCache {
         std::string v;  // "vx vy vz"
         std::string uv; // "rotation uscale vscale"
     };
-    static constexpr std::size_t kEntries = 1024;
+    static constexpr std::size_t kEntries = 4096;
     std::vector<Entry> entries;
 };
 
@@ -437,7 +437,7 @@ const ValveAxesCache::Entry& ValveAxes(ValveAxesCache& cache, const QuakeProject
     std::uint64_t hash = Bits(projection.rotation) * 0x9E3779B97F4A7C15ull;
     hash = (hash ^ Bits(projection.scaleS)) * 0x9E3779B97F4A7C15ull;
     hash = (hash ^ Bits(projection.scaleT) ^ static_cast<std::uint64_t>(base)) * 0x9E3779B97F4A7C15ull;
-    ValveAxesCache::Entry& entry = cache.entries[hash >> 54];
+    ValveAxesCache::Entry& entry = cache.entries[hash >> 52];
     if (entry.base == base && Bits(entry.rotation) == Bits(projection.rotation) &&
         Bits(entry.scaleS) == Bits(projection.scaleS) && Bits(entry.scaleT) == Bits(projection.scaleT))
         return entry;
