@@ -90,7 +90,6 @@ struct Q3ToHlFaithfulState {
     std::vector<char> line; // a face line being written
     ValveAxesCache axes;
     std::string detail; // a report's detail, NUL-terminated
-    std::string detail2;
     // The second reading of the input, for the detail brushes: it writes them and nothing else,
     // and counts and reports nothing, since the first reading did.
     bool detailPass = false;
@@ -266,8 +265,12 @@ void WriteHeldKeys(Q3ToHlFaithfulState& s, MapOutput& output) {
         entity.worldKeys = true;
         WriteLine(s, output, "\"mapversion\" \"220\"\n");
         if (s.options->wadList) {
+            // A quote or a line end would end the key early: the list is written without them.
             s.text = "\"wad\" \"";
-            s.text += s.options->wadList;
+            for (const char* c = s.options->wadList; *c; ++c) {
+                if (*c != '"' && *c != '\n' && *c != '\r')
+                    s.text += *c;
+            }
             s.text += '"';
             WriteText(s, output, s.text);
         }

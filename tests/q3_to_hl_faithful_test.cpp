@@ -358,9 +358,9 @@ TEST(Q3ToHlFaithful, WorldspawnSaysWhatItIs) {
     EXPECT_EQ(c.output,
               Crlf("{\n\"classname\" \"worldspawn\"\n\"wad\" \"old.wad\"\n\"mapversion\" \"220\"\n{\n" +
                    kFloor + " a [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n{\n\"classname\" \"info_null\"\n}\n"));
-    // --wad replaces the map's own list.
+    // --wad replaces the map's own list; quotes and line ends cannot be in a key, and are left out.
     c = ConvertFaithfully(World(brush, "\"wad\" \"old.wad\"\n\"message\" \"hi\"\n"),
-                          "/hl/valve/halflife.wad;my.wad");
+                          "/hl/valve/halflife.wad;\"my.wad\n");
     EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"message\" \"hi\"\n\"mapversion\" \"220\"\n"
                              "\"wad\" \"/hl/valve/halflife.wad;my.wad\"\n{\n" +
                              kFloor + " a [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n"));
