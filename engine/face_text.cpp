@@ -3,7 +3,9 @@
 #include "maplines.h"
 #include "numbers.h"
 
+#include <cfloat>
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace {
@@ -17,35 +19,59 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Most map numbers are a sign, a few digits and maybe a point. With at most 15 digits in all
-// their value is the whole number of their digits divided by a power of ten: both are exact
-// doubles, so the one division rounds the exact value as from_chars does. Returns the length of
-// such a number text at `at`, or 0 for any other text.
-std::size_t ReadShortDecimal(const char* at, const char* end, double& value) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+bool IsDigitAt(const char* p, const char* end) {
+    return p < end && static_cast<unsigned char>(*p - '0') < 10;
+}
+
+// Most map numbers are short: a "-", at most 15 digits with a point among or after them, and
+// maybe an exponent of one or two digits. Such a text's value is its digits, a double held
+// exactly, multiplied or divided by a power of ten up to 1e22, also held exactly, and that one
+// operation rounds it to the nearest double: what the standard reader gives, without its general
+// path. Returns the bytes taken, or 0 for any other text (then the general path reads it).
+std::size_t ReadShortNumber(const char* at, const char* end, double& value, bool& plain) {
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Where operations are carried out in a wider format, a result would be rounded twice.
+    if (FLT_EVAL_METHOD != 0)
+        return 0;
     const char* p = at;
     const bool negative = p < end && *p == '-';
-    if (p < end && (*p == '-' || *p == '+'))
+    if (negative)
         ++p;
-    // More than 19 digits overflow `digits`, but such a text is not read here.
-    unsigned long long digits = 0;
-    const char* first = p;
-    while (p < end && IsDigit(*p))
+    const char* const first = p;
+    std::uint64_t digits = 0;
+    while (IsDigitAt(p, end))
         digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    std::size_t count = static_cast<std::size_t>(p - first), decimals = 0;
+    int count = static_cast<int>(p - first), exponent = 0;
+    plain = count > 0;
     if (p < end && *p == '.') {
-        const char* point = ++p;
-        while (p < end && IsDigit(*p))
+        const char* const point = ++p;
+        while (IsDigitAt(p, end))
             digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-        decimals = static_cast<std::size_t>(p - point);
-        count += decimals;
+        exponent = -static_cast<int>(p - point);
+        count -= exponent;
+        plain = plain && exponent < 0;
     }
-    if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E')))
+    if (count == 0 || count > 15)
         return 0;
-    value = static_cast<double>(digits);
-    if (decimals > 0) // most map numbers are whole: no division for them
-        value /= kPowersOfTen[decimals];
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool down = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+'))
+            ++q;
+        if (!IsDigitAt(q, end) || (IsDigitAt(q + 1, end) && IsDigitAt(q + 2, end)))
+            return 0; // an exponent mark without digits, or of three digits or more
+        int written = *q++ - '0';
+        if (IsDigitAt(q, end))
+            written = written * 10 + (*q++ - '0');
+        exponent += down ? -written : written;
+        p = q;
+    }
+    if (exponent < -22 || exponent > 22)
+        return 0;
+    value = exponent < 0 ? static_cast<double>(digits) / kPowers[-exponent]
+                         : static_cast<double>(digits) * kPowers[exponent];
     if (negative)
         value = -value;
     return static_cast<std::size_t>(p - at);
@@ -56,7 +82,7 @@ std::size_t ReadShortDecimal(const char* at, const char* end, double& value) {
 bool ReadNumber(FaceCursor& cursor, FaceNumber& number) {
     FaceCursor at = cursor;
     SkipSpaces(at);
-    if (const std::size_t length = ReadShortDecimal(at.at, at.end, number.value)) {
+    if (const std::size_t length = ReadShortNumber(at.at, at.end, number.value, number.plain)) {
         number.text = std::string_view(at.at, length);
         cursor.at = at.at + length;
         return true;
@@ -80,7 +106,18 @@ bool ReadNumber(FaceCursor& cursor, FaceNumber& number) {
     }
     number.text = std::string_view(at.at, length);
     number.value = value;
+    number.plain = IsPlainNumber(number.text);
     cursor.at = last;
+    return true;
+}
+
+bool ReadNumbers(FaceCursor& cursor, FaceNumber* numbers, int count) {
+    FaceCursor at = cursor;
+    for (int i = 0; i < count; ++i) {
+        if (!ReadNumber(at, numbers[i]))
+            return false;
+    }
+    cursor = at;
     return true;
 }
 
@@ -114,13 +151,7 @@ bool AtEnd(FaceCursor cursor) {
 bool ReadFacePoints(FaceCursor& cursor, FaceNumber points[9]) {
     FaceCursor at = cursor;
     for (int point = 0; point < 3; ++point) {
-        if (!ReadMark(at, '('))
-            return false;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!ReadNumber(at, points[3 * point + axis]))
-                return false;
-        }
-        if (!ReadMark(at, ')'))
+        if (!ReadMark(at, '(') || !ReadNumbers(at, points + 3 * point, 3) || !ReadMark(at, ')'))
             return false;
     }
     cursor = at;

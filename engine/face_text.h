@@ -11,6 +11,7 @@
 struct FaceNumber {
     std::string_view text;
     double value;
+    bool plain; // IsPlainNumber(text)
 };
 
 // A cursor over the content of a line: each read skips the white space before what it reads and
@@ -21,6 +22,8 @@ struct FaceCursor {
 };
 
 bool ReadNumber(FaceCursor& cursor, FaceNumber& number);
+// `count` numbers in a row; false, the cursor left where it was, when any is not there.
+bool ReadNumbers(FaceCursor& cursor, FaceNumber* numbers, int count);
 // A single character, such as "(", "[" or ")", standing on its own or directly before the
 // next part ("(1" as well as "( 1").
 bool ReadMark(FaceCursor& cursor, char mark);

@@ -74,7 +74,7 @@ TextureRole ToolRole(const char* halfLifeTool) {
         TextureRole role;
     } kRoles[] = {
         {"CLIP", TextureRole::Clip}, {"AAATRIGGER", TextureRole::Trigger}, {"ORIGIN", TextureRole::Origin},
-        {"HINT", TextureRole::Hint}, {"SKIP", TextureRole::Skip},
+        {"HINT", TextureRole::Hint}, {"SKIP", TextureRole::Skip},          {"SKY", TextureRole::Sky},
     };
     for (const auto& tool : kRoles) {
         if (std::strcmp(halfLifeTool, tool.name) == 0)

@@ -1069,6 +1069,30 @@ std::size_t RenderFixedRecent(RecentTexts& recent, double v, int decimals, char*
     return length;
 }
 
+std::size_t RenderShortestRecent(RecentTexts& recent, float v, char* out) {
+    // Entries for shortest texts are told from those of RenderFixedRecent by a mark in place of
+    // their count of decimals.
+    constexpr std::uint8_t kShortest = 0xFE;
+    std::uint32_t single;
+    std::memcpy(&single, &v, sizeof single);
+    const std::uint64_t bits = single;
+    std::size_t slot = static_cast<std::size_t>(((bits ^ kShortest) * 0x9E3779B97F4A7C15ull) >>
+                                                (64 - RecentTexts::kEntryBits));
+    RecentTexts::Entry& e = recent.entry[slot];
+    if (e.bits == bits && e.decimals == kShortest) {
+        std::memcpy(out, e.text, sizeof e.text);
+        return e.length;
+    }
+    std::size_t length = RenderShortest(v, out);
+    if (length <= sizeof e.text) {
+        e.bits = bits;
+        e.decimals = kShortest;
+        e.length = static_cast<std::uint8_t>(length);
+        std::memcpy(e.text, out, sizeof e.text);
+    }
+    return length;
+}
+
 std::size_t numbers_internal::RenderOtherFixed(double v, int places, char* out) {
     std::uint64_t representation;
     std::memcpy(&representation, &v, sizeof representation);

@@ -69,3 +69,8 @@ std::size_t RenderInt(std::int32_t v, char* out);
 // single is "45". Returns the bytes written to out, which holds at least kMaxFixedText bytes.
 // v must be finite.
 std::size_t RenderShortest(float v, char* out);
+
+// RenderShortest through the table of recent texts: the same bytes, sooner for a value written
+// lately (computed texture values repeat: scales of 1, rotations of 0 and 90, shifts of 0). out
+// holds at least kMaxFixedText bytes, some of which may be overwritten past the text.
+std::size_t RenderShortestRecent(RecentTexts& recent, float v, char* out);

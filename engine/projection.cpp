@@ -1,7 +1,10 @@
 #include "projection.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -58,16 +61,48 @@ double ScaleOrOne(double scale) {
 // of a single (2^-24 relative).
 constexpr double kNiceTolerance = 1e-12;
 
-// The shortest decimal (fewest digits after the point) within `tolerance` of value, or value.
+// The shortest decimal (fewest digits after the point) within `tolerance` of value, or value:
+// the first count of digits, from 0 on, to which value rounds within tolerance.
 double NiceValue(double value, double tolerance) {
-    double power = 1;
-    for (int digits = 0; digits <= 16; ++digits, power *= 10) {
-        const double scaled = value * power;
-        if (!(std::fabs(scaled) < 9007199254740992.0)) // 2^53: no whole number to round to
+    static constexpr double kPowers[17] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 1e8,
+                                           1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    constexpr double kWhole = 9007199254740992.0; // 2^53: beyond it no whole number to round to
+    if (!(std::fabs(value) < kWhole))
+        return value;
+    if (static_cast<double>(static_cast<long long>(value)) == value)
+        return value + 0.0; // no negative zero
+    const auto within = [&](int digits, double& nice) {
+        nice = std::round(value * kPowers[digits]) / kPowers[digits];
+        return std::fabs(nice - value) <= tolerance;
+    };
+    // Most values are far from every short decimal. Rounding to `enough` digits moves no value by
+    // more than the tolerance; when rounding to one digit fewer clearly moves it further, with a
+    // margin above every rounding error of the test, no fewer digits do either (a decimal with
+    // fewer digits has that many too), and the value rounds to `enough` digits. `enough` comes
+    // from the binary exponent of 0.5 / tolerance, 1233 / 4096 (about log10 2) of a digit for
+    // each power of two.
+    const double needed = 0.5 / tolerance;
+    if (needed < kPowers[16]) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &needed, sizeof bits);
+        const int exponent = static_cast<int>(bits >> 52 & 0x7FF) - 1023;
+        int enough = std::clamp(exponent * 1233 >> 12, 0, 16);
+        while (enough < 16 && kPowers[enough] < needed)
+            ++enough;
+        if (enough > 0 && std::fabs(value * kPowers[enough]) < kWhole) {
+            const double scaled = value * kPowers[enough - 1];
+            const double margin = tolerance * kPowers[enough - 1] * 1.001 + std::fabs(scaled) * 4e-16;
+            double nice;
+            if (std::fabs(std::round(scaled) - scaled) > margin && within(enough, nice))
+                return nice + 0.0;
+        }
+    }
+    for (int digits = 0; digits <= 16; ++digits) {
+        if (!(std::fabs(value * kPowers[digits]) < kWhole))
             break;
-        const double nice = std::round(scaled) / power;
-        if (std::fabs(nice - value) <= tolerance)
-            return nice + 0.0; // no negative zero
+        double nice;
+        if (within(digits, nice))
+            return nice + 0.0;
     }
     return value;
 }
@@ -81,6 +116,39 @@ double NiceScale(double scale) {
     return NiceValue(scale, kNiceTolerance * std::fabs(scale));
 }
 
+// A table of directions around the circle, their cosines, then their sines: the samples that
+// start the search for the best fit, and the starting points of cosines and sines.
+constexpr int kSamples = 72;
+constexpr double kSpacing = 2 * kPi / kSamples;
+
+const double* SampleDirections() {
+    static const std::array<double, 2 * kSamples> directions = [] {
+        std::array<double, 2 * kSamples> table{};
+        for (int k = 0; k < kSamples; ++k) {
+            table[k] = std::cos(k * kSpacing);
+            table[kSamples + k] = std::sin(k * kSpacing);
+        }
+        return table;
+    }();
+    return directions.data();
+}
+
+// cos and sin of phi (radians): the nearest direction of the table turned by the rest, at most
+// half a step, whose cosine and sine their series give to the last bit by the eighth and ninth
+// powers. Within a few units in the last place of std::cos and std::sin, at a fraction of the cost.
+Vec2 CosSin(double phi) {
+    if (!(std::fabs(phi) < 1e6)) // far from the table's turn, or not a number
+        return {std::cos(phi), std::sin(phi)};
+    const double* cosines = SampleDirections();
+    const double* sines = cosines + kSamples;
+    const double nearest = std::round(phi / kSpacing);
+    const double d = phi - nearest * kSpacing, d2 = d * d;
+    const int k = (static_cast<int>(nearest) % kSamples + kSamples) % kSamples;
+    const double c = 1 - d2 / 2 * (1 - d2 / 12 * (1 - d2 / 30 * (1 - d2 / 56)));
+    const double s = d * (1 - d2 / 6 * (1 - d2 / 20 * (1 - d2 / 42 * (1 - d2 / 72))));
+    return {cosines[k] * c - sines[k] * s, sines[k] * c + cosines[k] * s};
+}
+
 // Cosine and sine of an angle in degrees, exact at 0, 90, 180 and 270 as q3map2 makes them.
 Vec2 CosSinDegrees(double degrees) {
     if (degrees == 0)
@@ -91,8 +159,7 @@ Vec2 CosSinDegrees(double degrees) {
         return {-1, 0};
     if (degrees == 270)
         return {0, -1};
-    const double radians = degrees * (kPi / 180);
-    return {std::cos(radians), std::sin(radians)};
+    return CosSin(degrees * (kPi / 180));
 }
 
 // q3map2's SnapNormal on a normal in singles: components below 0.00025 in pairs, then single
@@ -196,11 +263,19 @@ MovedAxes MoveAxes(const ValveTexture& texture, const FacePlane& plane, const Ba
 QuakeProjection ProjectionFor(const MovedAxes& moved, double degrees, double scaleS, double scaleT,
                               const Vec2& centre) {
     QuakeProjection projection = CanonicalQuakeProjection({0, 0, degrees, scaleS, scaleT});
-    const TurnedAxes turned = TurnAxes(projection.rotation);
-    const Vec2 ds = {moved.s.x - turned.s.x / projection.scaleS, moved.s.y - turned.s.y / projection.scaleS};
-    const Vec2 dt = {moved.t.x - turned.t.x / projection.scaleT, moved.t.y - turned.t.y / projection.scaleT};
-    projection.shiftS = NiceNumber(moved.shiftS + Dot2(ds, centre));
-    projection.shiftT = NiceNumber(moved.shiftT + Dot2(dt, centre));
+    projection.shiftS = moved.shiftS;
+    projection.shiftT = moved.shiftT;
+    if (centre.x != 0 || centre.y != 0) {
+        const TurnedAxes turned = TurnAxes(projection.rotation);
+        const Vec2 ds = {moved.s.x - turned.s.x / projection.scaleS,
+                         moved.s.y - turned.s.y / projection.scaleS};
+        const Vec2 dt = {moved.t.x - turned.t.x / projection.scaleT,
+                         moved.t.y - turned.t.y / projection.scaleT};
+        projection.shiftS += Dot2(ds, centre);
+        projection.shiftT += Dot2(dt, centre);
+    }
+    projection.shiftS = NiceNumber(projection.shiftS);
+    projection.shiftT = NiceNumber(projection.shiftT);
     return projection;
 }
 
@@ -224,6 +299,118 @@ struct Spread {
 
 double Quadratic(const Spread& m, const Vec2& a, const Vec2& b) {
     return a.x * (m.xx * b.x + m.xy * b.y) + a.y * (m.xy * b.x + m.yy * b.y);
+}
+
+// c0 + c1 cos(phi) + c2 sin(phi): each part of what a fit explains is one of these in phi = 2 r.
+struct TrigPolynomial {
+    double c0, c1, c2;
+};
+
+// A ratio N / D of two of them at phi (cs = cos, sin), with its first and second derivatives
+// (for these polynomials P'' = c0 - P).
+struct RatioAt {
+    double value, slope, curve;
+};
+
+RatioAt Ratio(const TrigPolynomial& n, const TrigPolynomial& d, const Vec2& cs) {
+    const double nv = n.c0 + n.c1 * cs.x + n.c2 * cs.y, dv = d.c0 + d.c1 * cs.x + d.c2 * cs.y;
+    const double ns = n.c2 * cs.x - n.c1 * cs.y, ds = d.c2 * cs.x - d.c1 * cs.y;
+    const double value = nv / dv;
+    const double slope = (ns - value * ds) / dv;
+    return {value, slope, ((n.c0 - nv) - value * (d.c0 - dv) - 2 * slope * ds) / dv};
+}
+
+// What the best gradients along S = (cos r, sin r) and T = (sin r, -cos r) take out of the
+// squared error: (S C a')^2 / (S C S) + (T C b')^2 / (T C T), each of the four a polynomial in
+// phi = 2 r.
+struct Explained {
+    TrigPolynomial sa, ss, tb, tt;
+};
+
+Explained ExplainedFor(const Spread& c, const MovedAxes& moved) {
+    const Vec2 ca = {c.xx * moved.s.x + c.xy * moved.s.y, c.xy * moved.s.x + c.yy * moved.s.y};
+    const Vec2 cb = {c.xx * moved.t.x + c.xy * moved.t.y, c.xy * moved.t.x + c.yy * moved.t.y};
+    const double mean = (c.xx + c.yy) / 2, half = (c.xx - c.yy) / 2;
+    return {{(ca.x * ca.x + ca.y * ca.y) / 2, (ca.x * ca.x - ca.y * ca.y) / 2, ca.x * ca.y},
+            {mean, half, c.xy},
+            {(cb.x * cb.x + cb.y * cb.y) / 2, (cb.y * cb.y - cb.x * cb.x) / 2, -cb.x * cb.y},
+            {mean, -half, -c.xy}};
+}
+
+RatioAt ExplainedAt(const Explained& e, const Vec2& cs) {
+    const RatioAt s = Ratio(e.sa, e.ss, cs), t = Ratio(e.tb, e.tt, cs);
+    return {s.value + t.value, s.slope + t.slope, s.curve + t.curve};
+}
+
+// The top of `explained` near sample k: from the top of the parabola through the sample and its
+// neighbours, Newton's method on the derivative, each step kept within a sample on either side and
+// taken only when it gains. Its phi and value.
+std::pair<double, double> TopNear(const Explained& e, const double* sampled, int k) {
+    const double low = (k - 1) * kSpacing, high = (k + 1) * kSpacing;
+    const double left = sampled[(k + kSamples - 1) % kSamples], middle = sampled[k];
+    const double right = sampled[(k + 1) % kSamples];
+    const double bend = left - 2 * middle + right;
+    double phi = k * kSpacing;
+    if (bend < 0)
+        phi += std::clamp((left - right) / (2 * bend), -0.5, 0.5) * kSpacing;
+    RatioAt value = ExplainedAt(e, CosSin(phi));
+    double lastNewton = high - low;
+    for (int i = 0; i < 20; ++i) {
+        // Newton's step where the curve bends down, else a quarter sample uphill.
+        const bool newton = value.curve < 0;
+        double step = newton ? -value.slope / value.curve : (value.slope > 0 ? kSpacing : -kSpacing) / 4;
+        step = std::clamp(phi + step, low, high) - phi;
+        // Converged, or Newton's steps no longer shrink: the slope is down to rounding noise.
+        if (std::fabs(step) <= 1e-10 || (newton && std::fabs(step) >= lastNewton))
+            break;
+        RatioAt next = ExplainedAt(e, CosSin(phi + step));
+        // Far from the top a step may overshoot; near it values differ by rounding only.
+        if (std::fabs(step) > 1e-6) {
+            for (int halving = 0; next.value < value.value && halving < 4; ++halving) {
+                step /= 2;
+                next = ExplainedAt(e, CosSin(phi + step));
+            }
+            if (next.value < value.value)
+                break;
+        }
+        if (newton)
+            lastNewton = std::fabs(step);
+        phi += step;
+        value = next;
+    }
+    return {phi, value.value};
+}
+
+// The phi where `explained` is largest. It has at most three tops (its derivative is a
+// trigonometric polynomial of degree 3 over positive denominators); each sample above its
+// neighbours leads to the one near it, and the best of those is taken.
+double LargestExplained(const Explained& e) {
+    // An even spread (no corners, or corners as spread one way as any other) leaves both
+    // denominators constant: what is explained is then one polynomial, largest where its
+    // direction points.
+    if (e.ss.c1 == 0 && e.ss.c2 == 0)
+        return std::atan2(e.sa.c2 + e.tb.c2, e.sa.c1 + e.tb.c1);
+    const double* cosines = SampleDirections();
+    const double* sines = cosines + kSamples;
+    const auto at = [](const TrigPolynomial& p, double c, double s) { return p.c0 + p.c1 * c + p.c2 * s; };
+    double sampled[kSamples];
+    for (int k = 0; k < kSamples; ++k) {
+        const double c = cosines[k], s = sines[k];
+        const double ss = at(e.ss, c, s), tt = at(e.tt, c, s);
+        sampled[k] = (at(e.sa, c, s) * tt + at(e.tb, c, s) * ss) / (ss * tt);
+    }
+    std::pair<double, double> best = {0, -1};
+    for (int k = 0; k < kSamples; ++k) {
+        const double left = sampled[(k + kSamples - 1) % kSamples], right = sampled[(k + 1) % kSamples];
+        if (sampled[k] >= left && sampled[k] > right) {
+            const std::pair<double, double> top = TopNear(e, sampled, k);
+            if (top.second > best.second)
+                best = top;
+        }
+    }
+    if (best.second < 0) // every sample alike
+        return 0;
+    return best.first;
 }
 
 // Each clipped polygon point is kept when it lies no further than this in front of a plane.
@@ -344,11 +531,17 @@ std::optional<QuakeProjection> ExactQuakeProjection(const ValveTexture& texture,
 
 double LargestTextureError(const ValveTexture& texture, const QuakeProjection& projection,
                            const FacePlane& plane, const std::vector<Vec3>& corners) {
+    // QuakeTexCoord at each corner, its axes found once.
+    const BaseAxes base = TextureBaseAxes(plane.stored.normal);
+    const TurnedAxes turned = TurnAxes(projection.rotation);
+    const double scaleS = ScaleOrOne(projection.scaleS), scaleT = ScaleOrOne(projection.scaleT);
     double largest = 0;
     for (const Vec3& corner : corners) {
         const TexCoord valve = ValveTexCoord(texture, corner);
-        const TexCoord quake = QuakeTexCoord(projection, plane, corner);
-        largest = std::max(largest, std::hypot(quake.s - valve.s, quake.t - valve.t));
+        const Vec2 q = InBasePlane(corner, base);
+        const double ds = Dot2(turned.s, q) / scaleS + projection.shiftS - valve.s;
+        const double dt = Dot2(turned.t, q) / scaleT + projection.shiftT - valve.t;
+        largest = std::max(largest, std::sqrt(ds * ds + dt * dt));
     }
     return largest;
 }
@@ -380,54 +573,14 @@ QuakeFit NearestQuakeProjection(const ValveTexture& texture, const FacePlane& pl
     spread.xx += ridge;
     spread.yy += ridge;
 
-    // For an angle r the best gradients along S and T are C-weighted projections; what they take
-    // out of the error is `explained`, to be made largest over r (which repeats every 180 degrees).
-    const auto gradients = [&](double radians, double& alongS, double& alongT) {
-        const Vec2 u = {std::cos(radians), std::sin(radians)};
-        const Vec2 w = {u.y, -u.x};
-        const double su = Quadratic(spread, u, moved.s), uu = Quadratic(spread, u, u);
-        const double tw = Quadratic(spread, w, moved.t), ww = Quadratic(spread, w, w);
-        alongS = su / uu;
-        alongT = tw / ww;
-        return su * su / uu + tw * tw / ww;
-    };
-    const auto explained = [&](double radians) {
-        double alongS, alongT;
-        return gradients(radians, alongS, alongT);
-    };
-    constexpr int kSteps = 72;
-    const double step = kPi / kSteps;
-    double bestAngle = 0, bestValue = explained(0);
-    for (int i = 1; i < kSteps; ++i) {
-        const double value = explained(i * step);
-        if (value > bestValue) {
-            bestValue = value;
-            bestAngle = i * step;
-        }
-    }
-    // Golden-section search within a step on either side of the best sample.
-    const double ratio = (std::sqrt(5.0) - 1) / 2;
-    double low = bestAngle - step, high = bestAngle + step;
-    double left = high - ratio * (high - low), right = low + ratio * (high - low);
-    double leftValue = explained(left), rightValue = explained(right);
-    while (high - low > 1e-12) {
-        if (leftValue < rightValue) {
-            low = left;
-            left = right;
-            leftValue = rightValue;
-            right = low + ratio * (high - low);
-            rightValue = explained(right);
-        } else {
-            high = right;
-            right = left;
-            rightValue = leftValue;
-            left = high - ratio * (high - low);
-            leftValue = explained(left);
-        }
-    }
-    const double angle = (low + high) / 2;
-    double alongS, alongT;
-    gradients(angle, alongS, alongT);
+    // For the angle r = phi / 2 that explains the most, the best gradients along S = (cos r, sin r)
+    // and T are C-weighted projections of the moved axes.
+    const double phi = LargestExplained(ExplainedFor(spread, moved));
+    const double angle = phi / 2;
+    const Vec2 u = CosSin(angle);
+    const Vec2 w = {u.y, -u.x};
+    const double alongS = Quadratic(spread, u, moved.s) / Quadratic(spread, u, u);
+    const double alongT = Quadratic(spread, w, moved.t) / Quadratic(spread, w, w);
 
     QuakeFit fit;
     fit.projection =

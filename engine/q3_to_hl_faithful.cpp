@@ -167,37 +167,16 @@ void Put(char*& p, std::string_view text) {
     p += text.size();
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// IsPlainNumber, sooner for the texts most map numbers are: a minus or none, digits, and a point
-// with digits after it or no point. Other texts are left to IsPlainNumber.
-bool IsPlain(std::string_view text) {
-    std::size_t i = !text.empty() && text[0] == '-';
-    const std::size_t digits = i;
-    while (i < text.size() && IsDigit(text[i]))
-        ++i;
-    if (i > digits && i < text.size() && text[i] == '.') {
-        const std::size_t decimals = ++i;
-        while (i < text.size() && IsDigit(text[i]))
-            ++i;
-        if (i == decimals)
-            return false;
-    }
-    return (i > digits && i == text.size()) || IsPlainNumber(text);
-}
-
 // A number of the input: its own text when every map reader takes it as it is.
 void PutNumber(char*& p, const FaceNumber& number) {
-    if (IsPlain(number.text))
+    if (number.plain)
         Put(p, number.text);
     else
         PutShortest(p, number.value);
 }
 
 void AppendNumber(std::string& text, const FaceNumber& number) {
-    if (IsPlain(number.text)) {
+    if (number.plain) {
         text.append(number.text);
         return;
     }
@@ -326,14 +305,6 @@ LineAction KeyLine(Q3ToHlFaithfulState& s, const MapLine& line, MapOutput& outpu
 }
 
 // --- faces -----------------------------------------------------------------------------------
-
-bool ReadNumbers(FaceCursor& cursor, FaceNumber* numbers, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!ReadNumber(cursor, numbers[i]))
-            return false;
-    }
-    return true;
-}
 
 // "[ x y z offset ]"
 bool ReadValveAxis(FaceCursor& cursor, FaceNumber* numbers) {

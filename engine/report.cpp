@@ -41,6 +41,8 @@ void ReportLine(RunContext& run, unsigned long long line, const char* what, cons
 }
 
 void ReportApproximated(RunContext& run, unsigned long long line, double maxErrorTexels) {
+    if (!run.report)
+        return;
     char error[kMaxFixedText + 1];
     error[RenderFixed(maxErrorTexels, 2, error)] = '\0';
     ReportLine(run, line, "approximated", error);

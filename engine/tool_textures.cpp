@@ -5,10 +5,13 @@
 namespace {
 
 // NULL is solid and structural but not drawn: common/caulk, not common/nodraw, which is not
-// solid and would let the map leak.
+// solid and would let the map leak. The Half-Life compilers turn BEVEL into NULL, so it maps to
+// caulk too, after NULL, which common/caulk maps back to. Quake 3 has no stock sky: a map's sky
+// is a shader of its own, and SKY becomes skies/sky for the mapper to write.
 constexpr ToolTexture kToolTextures[] = {
     {"CLIP", "common/clip"},  {"AAATRIGGER", "common/trigger"}, {"ORIGIN", "common/origin"},
     {"NULL", "common/caulk"}, {"HINT", "common/hint"},          {"SKIP", "common/skip"},
+    {"SKY", "skies/sky"},     {"BEVEL", "common/caulk"},
 };
 
 // Quake 3 tool shaders with no Half-Life texture of their own, by the Half-Life texture that
@@ -86,5 +89,7 @@ bool IsQuake3VolumeShader(std::string_view quake3Shader) {
 bool IsQuake3TranslucentTool(std::string_view quake3Shader) {
     if (SameIgnoringCase(quake3Shader, "common/caulk") || SameIgnoringCase(quake3Shader, "common/full_clip"))
         return false;
-    return HalfLifeToolTexture(quake3Shader) || IsQuake3VolumeShader(quake3Shader);
+    // The tools are the common shaders; a sky (skies/sky) is none.
+    const bool common = quake3Shader.size() > 6 && SameIgnoringCase(quake3Shader.substr(0, 6), "common");
+    return common && (HalfLifeToolTexture(quake3Shader) || IsQuake3VolumeShader(quake3Shader));
 }

@@ -21,6 +21,6 @@ const char* HalfLifeToolTexture(std::string_view quake3Shader);
 // Matched ignoring case.
 bool IsQuake3VolumeShader(std::string_view quake3Shader);
 
-// True for the Quake 3 tool and volume shaders that q3map2 takes as translucent ("surfaceparm
-// trans"): a brush with one of them is detail there. All are but caulk and full_clip.
+// True for the Quake 3 common tool and volume shaders that q3map2 takes as translucent
+// ("surfaceparm trans"): a brush with one of them is detail there. All are but caulk and full_clip.
 bool IsQuake3TranslucentTool(std::string_view quake3Shader);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -121,6 +125,41 @@ TEST(FaceText, PlainNumbersAreTheOnesEveryReaderTakes) {
         EXPECT_TRUE(IsPlainNumber(plain)) << plain;
     for (const char* other : {"+5", ".5", "5.", "1e", "1e+", "-", "", "1.2.3", "0x10"})
         EXPECT_FALSE(IsPlainNumber(other)) << other;
+}
+
+TEST(FaceText, ShortNumbersReadAsTheStandardReaderReadsThem) {
+    // Short numbers take a quicker path than the standard reader; both must give the same double
+    // and take the same bytes, whatever follows the number.
+    std::mt19937 random(11);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        text += digits(static_cast<int>(random() % 10));
+        if (random() % 3 != 0)
+            text += "." + digits(static_cast<int>(random() % 10));
+        if (random() % 5 == 0)
+            text += std::string(random() % 2 ? "e" : "E") + (random() % 2 ? "-" : "") +
+                    digits(static_cast<int>(1 + random() % 3));
+        const std::size_t length = text.size();
+        text += random() % 2 ? " ) ( 1 2 3 )" : "";
+        FaceCursor cursor{text.data(), text.data() + text.size()};
+        FaceNumber number;
+        double expected = 0;
+        const auto read = std::from_chars(text.data(), text.data() + length, expected);
+        if (read.ec != std::errc() || read.ptr != text.data() + length) {
+            continue; // no digits: no number for either reader
+        }
+        ASSERT_TRUE(ReadNumber(cursor, number)) << text;
+        EXPECT_EQ(number.text, text.substr(0, length));
+        EXPECT_EQ(number.plain, IsPlainNumber(number.text)) << text;
+        EXPECT_EQ(std::memcmp(&number.value, &expected, sizeof expected), 0)
+            << text << ": " << number.value << " against " << expected;
+    }
 }
 
 } // namespace

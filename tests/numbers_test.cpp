@@ -610,6 +610,26 @@ TEST(RenderInt, WritesDecimal) {
     }
 }
 
+TEST(RenderShortestRecent, WritesWhatRenderShortestWrites) {
+    // Values written again and values that share a slot, mixed with fixed texts in the same table.
+    RecentTexts recent;
+    ClearRecentTexts(recent);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::uint32_t> bits(0, kMaxFiniteBits);
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, 90.0f, 0.25f, 1e20f, FLT_MAX, 1e-45f};
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(FloatOf(bits(random)));
+    for (int round = 0; round < 3; ++round) {
+        for (const float v : values) {
+            char expected[kMaxFixedText], got[kMaxFixedText], fixed[kMaxFixedText];
+            const std::size_t length = RenderShortest(v, expected);
+            ASSERT_EQ(std::string(got, RenderShortestRecent(recent, v, got)), std::string(expected, length))
+                << v;
+            RenderFixedRecent(recent, v, 1, fixed);
+        }
+    }
+}
+
 TEST(RenderShortest, WritesTheShortestPlainTextThatReadsBack) {
     const std::pair<float, const char*> cases[] = {
         {0.0f, "0"},

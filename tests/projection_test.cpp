@@ -384,6 +384,10 @@ TEST(ValveToQuake, AnAxisAlongTheNormalIsAConstantCoordinate) {
     EXPECT_NEAR(fit.largestError, LargestCompilerError(texture, fit.projection, plane, corners), 1e-3);
 }
 
+// The sum of squared texture errors, in double, of the best Quake projection at one angle: at a
+// fixed rotation each coordinate is a straight line in the corners' turned base-plane coordinate,
+// fitted by ordinary least squares. A way to the least squares fit that shares nothing with the
+// one under test.
 double RandomIn(std::mt19937& random, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(random);
 }
@@ -415,6 +419,103 @@ QuakeProjection RandomProjection(std::mt19937& random) {
         return kind % 2 ? -magnitude : magnitude;
     };
     return {RandomIn(random, -300, 300), RandomIn(random, -300, 300), rotation, scale(), scale()};
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+double BestSquaredErrorAtAngle(const ValveTexture& valve, const FacePlane& plane,
+                               const std::vector<Vec3>& corners, double degrees) {
+    const BaseAxes base = TextureBaseAxes(plane.stored.normal);
+    const double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180);
+    double sum = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+        for (const Vec3& corner : corners) {
+            const double a = base.a == 0 ? corner.x : base.a == 1 ? corner.y : corner.z;
+            const double b = base.b == 0 ? corner.x : base.b == 1 ? corner.y : corner.z;
+            const double x = axis == 0 ? c * a + s * b : s * a - c * b;
+            const TexCoord st = ValveTexCoord(valve, corner);
+            const double y = axis == 0 ? st.s : st.t;
+            n += 1;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+            syy += y * y;
+        }
+        const double vx = sxx - sx * sx / n, vxy = sxy - sx * sy / n, vy = syy - sy * sy / n;
+        sum += vy - (vx > 0 ? vxy * vxy / vx : 0);
+    }
+    return sum;
+}
+
+TEST(ValveToQuake, TheFitIsTheBestOverEveryAngle) {
+    // Random faces with random axes, and corners of thin and broad polygons: no angle on a fine
+    // grid, each with its best scales and shifts, does better than the fit.
+    std::mt19937 random(2026);
+    std::normal_distribution<double> gauss;
+    for (int i = 0; i < 300; ++i) {
+        const ThreePoints face = RandomFace(random);
+        const FacePlane plane = PlaneOf(face);
+        const Vec3 a = Sub(face.p1, face.p0), b = Sub(face.p2, face.p0);
+        const double length = RandomIn(random, 0.5, 8), width = i % 3 == 0 ? 0.02 : RandomIn(random, 0.5, 8);
+        const std::vector<Vec3> corners = {face.p0, Add(face.p0, a, length),
+                                           Add(Add(face.p0, a, length), b, width), Add(face.p0, b, width),
+                                           Add(face.p0, a, length / 3)};
+        const ValveTexture valve =
+            Valve({gauss(random), gauss(random), gauss(random)}, RandomIn(random, -64, 64),
+                  {gauss(random), gauss(random), gauss(random)}, RandomIn(random, -64, 64),
+                  RandomIn(random, 0.25, 2), RandomIn(random, -2, -0.25));
+        const QuakeFit fit = NearestQuakeProjection(valve, plane, corners);
+        double fitted = 0;
+        for (const Vec3& corner : corners) {
+            const TexCoord v = ValveTexCoord(valve, corner), q = QuakeTexCoord(fit.projection, plane, corner);
+            fitted += (v.s - q.s) * (v.s - q.s) + (v.t - q.t) * (v.t - q.t);
+        }
+        double best = BestSquaredErrorAtAngle(valve, plane, corners, 0);
+        for (int step = 1; step < 3600; ++step)
+            best = std::min(best, BestSquaredErrorAtAngle(valve, plane, corners, step * 0.05));
+        EXPECT_LE(fitted, best * (1 + 1e-6) + 1e-6) << "face " << i;
+    }
+}
+
+TEST(ValveToQuake, AnEvenSpreadHasTheFitOfNoCorners) {
+    // A square's corners are spread alike in every direction, as no corners are: both fits have
+    // the same angle and scales, and the square's is the best of its neighbours.
+    for (const FaceCase& c : kSkewedFaces) {
+        const FacePlane plane = PlaneOf(c.face);
+        const Vec3 a = Sub(c.face.p1, c.face.p0), b = Sub(c.face.p2, c.face.p0);
+        const std::vector<Vec3> square = {c.face.p0, Add(c.face.p0, a, 1), Add(Add(c.face.p0, a, 1), b, 1),
+                                          Add(c.face.p0, b, 1)};
+        const QuakeFit none = NearestQuakeProjection(c.texture, plane, {});
+        const QuakeFit fit = NearestQuakeProjection(c.texture, plane, square);
+        EXPECT_NEAR(none.projection.rotation, fit.projection.rotation, 1e-6) << c.name;
+        EXPECT_NEAR(none.projection.scaleS, fit.projection.scaleS, 1e-9 * std::fabs(fit.projection.scaleS))
+            << c.name;
+        EXPECT_NEAR(none.projection.scaleT, fit.projection.scaleT, 1e-9 * std::fabs(fit.projection.scaleT))
+            << c.name;
+        double best = BestSquaredErrorAtAngle(c.texture, plane, square, 0);
+        for (int step = 1; step < 3600; ++step)
+            best = std::min(best, BestSquaredErrorAtAngle(c.texture, plane, square, step * 0.05));
+        EXPECT_LE(SquaredCompilerError(c.texture, fit.projection, plane, square), best * (1 + 1e-4) + 1e-4)
+            << c.name;
+    }
+}
+
+TEST(QuakeTexCoord, TurnsByAnyAngleAsCosineAndSineDo) {
+    // Coordinates at angles of every size, huge ones too, against cos and sin of the C library.
+    const FacePlane plane = PlaneOf(Floor(0));
+    const Vec3 point = {3000, -2000, 0};
+    for (double degrees : {0.0, 1e-9, 0.3, 22.5, 45.0, 89.999, 90.0, 137.0, 180.0, 271.5, 359.99, -45.0,
+                           720.5, -1e5, 123456.789, 1e9, 1e30}) {
+        const QuakeProjection q = {0, 0, degrees, 1, 1};
+        const TexCoord st = QuakeTexCoord(q, plane, point);
+        const double r = degrees * (kPi / 180); // as the compilers turn degrees into radians
+        const double c = degrees == 90 ? 0 : std::cos(r), s = degrees == 90 ? 1 : std::sin(r);
+        // S = (cos, sin) and T = (sin, -cos) over x and y, where the floor's base axes lie.
+        EXPECT_NEAR(st.s, c * point.x + s * point.y, 1e-9) << degrees;
+        EXPECT_NEAR(st.t, s * point.x - c * point.y, 1e-9) << degrees;
+    }
 }
 
 TEST(QuakeToValve, GivesTheQuakeMappingEverywhereAndReadsBack) {

@@ -56,6 +56,7 @@ TEST(HalfLifeTextureNames, GivesEachShaderANameTheCompilerTakesAsItIs) {
         {"skies/nitesky", "SKY", TextureRole::Sky, false},
         {"skies/toxicskytim_dm5", "SKY", TextureRole::Sky, false},
         {"mymap/SKY_night", "SKY", TextureRole::Sky, false},
+        {"skies/sky", "SKY", TextureRole::Sky, false}, // the shader Half-Life's SKY becomes
         // 15 characters at most; names that would cut alike are told apart
         {"unv/test-grayscale8-alpha1_blend", "test-grayscale8", TextureRole::Ordinary, true},
         {"unv/test-grayscale8-alpha1_alpha", "test-grayscal_2", TextureRole::Ordinary, true},
@@ -136,7 +137,8 @@ TEST(ToolTextures, Quake3VolumeShaders) {
     for (const char* name :
          {"common/nodraw", "common/clip", "common/weapclip", "common/trigger", "common/hint"})
         EXPECT_TRUE(IsQuake3TranslucentTool(name)) << name;
-    for (const char* name : {"common/caulk", "common/full_clip", "base_wall/concrete", "skies/nitesky"})
+    for (const char* name :
+         {"common/caulk", "common/full_clip", "base_wall/concrete", "skies/nitesky", "skies/sky"})
         EXPECT_FALSE(IsQuake3TranslucentTool(name)) << name;
 }
 

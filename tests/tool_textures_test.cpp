@@ -15,6 +15,7 @@ TEST(ToolTextures, MapBothWaysIgnoringCase) {
     } cases[] = {
         {"CLIP", "common/clip"},  {"aaatrigger", "common/trigger"}, {"Origin", "common/origin"},
         {"NULL", "common/caulk"}, {"hint", "common/hint"},          {"SKIP", "common/skip"},
+        {"Sky", "skies/sky"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(Quake3ToolShader(c.halfLife), nullptr) << c.halfLife;
@@ -32,6 +33,12 @@ TEST(ToolTextures, OtherNamesAreNoTools) {
         EXPECT_EQ(HalfLifeToolTexture(name), nullptr) << name;
     for (const char* name : {"CLIPPER", "", "common/clip", "NULLX"})
         EXPECT_EQ(Quake3ToolShader(name), nullptr) << name;
+}
+
+TEST(ToolTextures, BevelIsCaulkAsNullIs) {
+    ASSERT_NE(Quake3ToolShader("bevel"), nullptr);
+    EXPECT_EQ(std::string(Quake3ToolShader("bevel")), "common/caulk");
+    EXPECT_EQ(std::string(HalfLifeToolTexture("common/caulk")), "NULL") << "caulk maps back to NULL";
 }
 
 } // namespace

@@ -240,8 +240,8 @@ inline void CheckLineOutput(const Direction& d, const LineOutput& l, const std::
         if (numbers.size() == 5 && numbers[0] != numbers[4])
             Broken("\"light\" and \"radius\" carry the same brightness", l.line, written);
         return;
-    case LineAction::Held: // the classic steps write every line at once
-        break;
+    case LineAction::Held:
+        break; // the classic steps write each line at once
     }
     Broken("a step returned no action", l.line, written);
 }
