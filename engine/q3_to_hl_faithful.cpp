@@ -111,11 +111,12 @@ void Count(Q3ToHlFaithfulState& s, LineAction action, unsigned long long lines =
         CountLine(s.run->stats, action);
 }
 
-void Note(Q3ToHlFaithfulState& s, unsigned long long& counter, unsigned long long line, const char* what) {
+void Note(Q3ToHlFaithfulState& s, unsigned long long& counter, unsigned long long line, const char* what,
+          const char* why = nullptr) {
     if (s.detailPass)
         return;
     ++counter;
-    ReportLine(*s.run, line, what);
+    ReportLine(*s.run, line, what, why);
 }
 
 const char* Terminated(std::string& out, std::string_view text) {
@@ -279,7 +280,7 @@ LineAction KeyLine(Q3ToHlFaithfulState& s, const MapLine& line, MapOutput& outpu
     if (!ReadKey(content, key, value)) {
         // Between an entity's braces only keys, comments and blank lines are map text.
         if (!content.empty() && !IsComment(content)) {
-            ReportLine(*s.run, s.run->lineNumber, "left out");
+            ReportLine(*s.run, s.run->lineNumber, "left out", "not map text");
             return LineAction::Dropped;
         }
         Write(s, output, line);
@@ -490,8 +491,9 @@ void WriteFace(Q3ToHlFaithfulState& s, const Face& face, const HalfLifeNames::Na
 
 // --- blocks ----------------------------------------------------------------------------------
 
-void DropBlock(Q3ToHlFaithfulState& s, unsigned long long& counter, const char* what) {
-    Note(s, counter, s.blockStart, what);
+void DropBlock(Q3ToHlFaithfulState& s, unsigned long long& counter, const char* what,
+               const char* why = nullptr) {
+    Note(s, counter, s.blockStart, what, why);
     Count(s, LineAction::Dropped, s.blockLines);
 }
 
@@ -514,11 +516,14 @@ void ReadBrushFaces(Q3ToHlFaithfulState& s, bool brushDef) {
             s.faces.emplace_back();
         Face& face = s.faces[s.faceCount];
         face.line = i;
-        std::optional<FacePlane> plane;
-        if (ReadFace(content, brushDef, face))
-            plane = FacePlaneFromPoints(Point(face, 0), Point(face, 1), Point(face, 2));
+        if (!ReadFace(content, brushDef, face)) {
+            Note(s, stats.facesLeftOut, s.block.lines[i].number, "left out", "incomplete");
+            continue;
+        }
+        const std::optional<FacePlane> plane =
+            FacePlaneFromPoints(Point(face, 0), Point(face, 1), Point(face, 2));
         if (!plane) {
-            Note(s, stats.facesLeftOut, s.block.lines[i].number, "left out");
+            Note(s, stats.facesLeftOut, s.block.lines[i].number, "left out", "no plane");
             continue;
         }
         face.plane = *plane;
@@ -617,7 +622,7 @@ void ConvertBrush(Q3ToHlFaithfulState& s, bool brushDef, MapOutput& output) {
     ConvertStats& stats = s.run->stats;
     ReadBrushFaces(s, brushDef);
     if (s.faceCount == 0) {
-        DropBlock(s, stats.blocksDropped, "block dropped");
+        DropBlock(s, stats.blocksDropped, "block dropped", "no faces");
         return;
     }
     s.roles.clear();
@@ -670,10 +675,10 @@ void FinishBlock(Q3ToHlFaithfulState& s, MapOutput& output) {
         DropBlock(s, stats.patchesDropped, "patch dropped");
         return;
     case BlockKind::Unknown:
-        DropBlock(s, stats.blocksDropped, "block dropped");
+        DropBlock(s, stats.blocksDropped, "block dropped", "no brush");
         return;
     case BlockKind::OverCap:
-        DropBlock(s, stats.blocksDropped, "block over the size cap dropped");
+        DropBlock(s, stats.blocksDropped, "block dropped", "over 1 MiB");
         return;
     }
 }
@@ -722,7 +727,7 @@ LineAction StepLine(Q3ToHlFaithfulState& s, const MapLine& line, MapOutput& outp
         const std::string_view content = LineContent(line);
         if (!content.empty() && !IsComment(content)) {
             if (!s.detailPass)
-                ReportLine(*s.run, s.run->lineNumber, "left out");
+                ReportLine(*s.run, s.run->lineNumber, "left out", "not map text");
             return LineAction::Dropped;
         }
         break;
@@ -768,7 +773,7 @@ int WriteDetailEntity(Q3ToHlFaithfulState& s, MapOutput& output) {
 int FaithfulFinish(MapOutput& output, void* fields) {
     Q3ToHlFaithfulState& s = *static_cast<Q3ToHlFaithfulState*>(fields);
     if (InBlock(s.structure))
-        DropBlock(s, s.run->stats.blocksDropped, "block cut off");
+        DropBlock(s, s.run->stats.blocksDropped, "block dropped", "end of file");
     if (s.structure.depth > 0) {
         // The map ends inside an entity: close it, or the compiler stops at the end of the file.
         WriteHeldKeys(s, output);

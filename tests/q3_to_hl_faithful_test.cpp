@@ -595,14 +595,14 @@ TEST(Q3ToHlFaithful, BlocksOverTheCapAreDroppedWithoutHoldingThem) {
     ASSERT_EQ(c.result, CONVERT_OK);
     EXPECT_EQ(FaceLines(c.output).size(), 1u);
     EXPECT_EQ(c.stats.blocksDropped, 1u);
-    EXPECT_EQ(c.report, Crlf("3\tblock over the size cap dropped\n"));
+    EXPECT_EQ(c.report, Crlf("3\tblock dropped\tover 1 MiB\n"));
     // A brace that never closes takes the rest of the file: it is dropped, the entity closed.
     c = ConvertFaithfully("{\n\"classname\" \"worldspawn\"\n{\n{\n" + big + "}\n" +
                           World("{\n" + face + "}\n"));
     ASSERT_EQ(c.result, CONVERT_OK);
     EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n"));
     EXPECT_EQ(c.stats.blocksDropped, 1u);
-    EXPECT_EQ(c.report, Crlf("3\tblock cut off\n"));
+    EXPECT_EQ(c.report, Crlf("3\tblock dropped\tend of file\n"));
 }
 
 // Lines the compiler would stop on are left out; what the run adds at the end goes on lines of
@@ -615,7 +615,8 @@ TEST(Q3ToHlFaithful, OutputIsMapTextTheCompilerParses) {
                              "\"classname\" \"func_detail\"\n"
                              "\"zhlt_detaillevel\" \"1\"\n{\n" +
                              kFloor + " t [ 1 0 0 0 ] [ 0 -1 0 0 ] 0 1 1\n}\n}\n"));
-    EXPECT_EQ(c.report, Crlf("1\tleft out\n2\tleft out\n5\tleft out\n"));
+    EXPECT_EQ(c.report,
+              Crlf("1\tleft out\tnot map text\n2\tleft out\tnot map text\n5\tleft out\tnot map text\n"));
     c = ConvertFaithfully("{\n\"classname\" \"worldspawn\"");
     EXPECT_EQ(c.output, Crlf("{\n\"classname\" \"worldspawn\"\n\"mapversion\" \"220\"\n}\n"));
 }

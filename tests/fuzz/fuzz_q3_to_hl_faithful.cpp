@@ -15,9 +15,17 @@ namespace {
 using map_fuzz::Broken;
 
 constexpr const char* kReportWords[] = {
-    "left out",    "renamed",       "approximated", "patch dropped", "volume dropped",
-    "block dropped", "block cut off", "block over the size cap dropped",
-    "origin dropped", "contents fixed", "sky to NULL",
+    "left out\tincomplete",
+    "left out\tno plane",
+    "left out\tnot map text",
+    "renamed\t",
+    "approximated\t",
+    "patch dropped",
+    "volume dropped",
+    "block dropped\t",
+    "origin dropped",
+    "contents fixed",
+    "sky to NULL",
 };
 
 bool ReadNumbers(FaceCursor& cursor, int count) {
@@ -41,8 +49,9 @@ bool IsValveFace(std::string_view content) {
         if (!IsPlainNumber(point.text))
             return false;
     }
-    return ReadMark(cursor, '[') && ReadNumbers(cursor, 4) && ReadMark(cursor, ']') && ReadMark(cursor, '[') &&
-           ReadNumbers(cursor, 4) && ReadMark(cursor, ']') && ReadNumbers(cursor, 3) && AtEnd(cursor);
+    return ReadMark(cursor, '[') && ReadNumbers(cursor, 4) && ReadMark(cursor, ']') &&
+           ReadMark(cursor, '[') && ReadNumbers(cursor, 4) && ReadMark(cursor, ']') &&
+           ReadNumbers(cursor, 3) && AtEnd(cursor);
 }
 
 void CheckMap(const std::string& output, const std::string& input) {
@@ -88,8 +97,9 @@ void CheckReport(const std::string& report, unsigned long long lines, const std:
         line.pop_back();
         const std::size_t tab = line.find('\t');
         const std::string number = line.substr(0, tab);
-        if (tab == std::string::npos || number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoull(number) == 0 || std::stoull(number) > lines)
+        if (tab == std::string::npos || number.empty() ||
+            number.find_first_not_of("0123456789") != std::string::npos || std::stoull(number) == 0 ||
+            std::stoull(number) > lines)
             Broken("a report line starts with a line of the input", input, line);
         const std::string rest = line.substr(tab + 1);
         bool known = false;
@@ -118,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A number of a few bytes can be written as the 40 digits of a single near its largest.
     if (output.size() > 16 * size + 1024)
         Broken("the output stays within a bound of the input", input, output);
-    if (stats.facesRewritten + stats.lightsRewritten + stats.linesDropped + stats.linesCopied != stats.linesRead)
+    if (stats.facesRewritten + stats.lightsRewritten + stats.linesDropped + stats.linesCopied !=
+        stats.linesRead)
         Broken("every line is counted once", input, std::to_string(stats.linesRead));
     CheckMap(output, input);
     CheckReport(map_fuzz::ReadFile(report), stats.linesRead, input);
