@@ -659,3 +659,24 @@ void FacePolygon(const std::vector<FacePlane>& brush, std::size_t face, std::vec
     if (corners.size() < 3 || std::sqrt(Dot(twiceArea, twiceArea)) <= 2e-6)
         corners.clear();
 }
+
+TexCoord BrushPrimitiveTexCoord(const double matrix[2][3], double width, double height,
+                                const FacePlane& plane, const Vec3& point) {
+    const Vec3& n = plane.stored.normal;
+    // q3map2 takes a normal within 1e-6 of up or down, in each component, as that.
+    constexpr double kEpsilon = 1e-6;
+    const bool vertical = std::fabs(n.x) < kEpsilon && std::fabs(n.y) < kEpsilon;
+    Vec3 s{0, 1, 0}, t{1, 0, 0};
+    if (vertical && std::fabs(n.z + 1) < kEpsilon) {
+        t = {-1, 0, 0};
+    } else if (!(vertical && std::fabs(n.z - 1) < kEpsilon)) {
+        const Vec3 side = Cross(n, {0, 0, 1});
+        s = Times(side, 1 / std::sqrt(Dot(side, side)));
+        const Vec3 down = Cross(n, s);
+        t = Times(down, 1 / std::sqrt(Dot(down, down)));
+        s = Times(s, -1);
+    }
+    const double x = Dot(point, s), y = Dot(point, t);
+    return {width * (matrix[0][0] * x + matrix[0][1] * y + matrix[0][2]),
+            height * (matrix[1][0] * x + matrix[1][1] * y + matrix[1][2])};
+}

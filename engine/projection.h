@@ -137,3 +137,13 @@ double NormalizeDegrees(double degrees);
 // vectors keep their capacity from call to call.
 void FacePolygon(const std::vector<FacePlane>& brush, std::size_t face, std::vector<Vec3>& corners,
                  std::vector<Vec3>& scratch);
+
+// The texture coordinates, in texels of a width x height texture, that a brushDef face's texture
+// matrix gives a point. q3map2 (surface.cpp, ComputeAxisBase) counts the point in an axis base of
+// the face's stored normal n: for n up, S = +y and T = +x; for n down, S = +y and T = -x; else
+// S = -normalised(n x up) and T = normalised(n x -S); then
+//   s = width * (m[0][0] dot(p, S) + m[0][1] dot(p, T) + m[0][2])
+//   t = height * (m[1][0] dot(p, S) + m[1][1] dot(p, T) + m[1][2])
+// since the matrix counts in texture widths and heights.
+TexCoord BrushPrimitiveTexCoord(const double matrix[2][3], double width, double height,
+                                const FacePlane& plane, const Vec3& point);

@@ -15,3 +15,12 @@ const char* Quake3ToolShader(std::string_view halfLifeName);
 
 // The Half-Life tool texture for a Quake 3 tool shader, matched ignoring case; null for any other.
 const char* HalfLifeToolTexture(std::string_view quake3Shader);
+
+// Quake 3 shaders that are not solid and that Half-Life has no use for: volumes for the game's
+// own tools (light grid, area and cluster portals, bot clips, build zones) and nodraw surfaces.
+// Matched ignoring case.
+bool IsQuake3VolumeShader(std::string_view quake3Shader);
+
+// True for the Quake 3 common tool and volume shaders that q3map2 takes as translucent
+// ("surfaceparm trans"): a brush with one of them is detail there. All are but caulk and full_clip.
+bool IsQuake3TranslucentTool(std::string_view quake3Shader);

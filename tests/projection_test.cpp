@@ -597,6 +597,61 @@ TEST(QuakeToValve, BaseProjectionsGiveTheEditorsAxes) {
     EXPECT_EQ(turned.rotation, 30);
 }
 
+// q3map2's brush primitive texturing (qmath.h ComputeAxisBase, surface.cpp), in its singles.
+void Q3ComputeAxisBase(const float normal[3], float texS[3], float texT[3]) {
+    auto same = [](float a, float b) { return std::fabs(a - b) < 1e-6f; };
+    if (same(normal[0], 0) && same(normal[1], 0) && same(normal[2], 1)) {
+        texS[0] = 0, texS[1] = 1, texS[2] = 0;
+        texT[0] = 1, texT[1] = 0, texT[2] = 0;
+    } else if (same(normal[0], 0) && same(normal[1], 0) && same(normal[2], -1)) {
+        texS[0] = 0, texS[1] = 1, texS[2] = 0;
+        texT[0] = -1, texT[1] = 0, texT[2] = 0;
+    } else {
+        // texS = normalised(normal x up); texT = normalised(normal x texS); negate texS
+        float s[3] = {normal[1], -normal[0], 0};
+        float length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        for (float& c : s)
+            c /= length;
+        float t[3] = {normal[1] * s[2] - normal[2] * s[1], normal[2] * s[0] - normal[0] * s[2],
+                      normal[0] * s[1] - normal[1] * s[0]};
+        length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+        for (int i = 0; i < 3; ++i) {
+            texS[i] = -s[i];
+            texT[i] = t[i] / length;
+        }
+    }
+}
+
+TEST(BrushPrimitiveTexCoord, CountsFromTheCompilersAxisBase) {
+    const double matrices[][2][3] = {
+        {{0.03125, 0, 0}, {0, 0.03125, 0}},
+        {{0, -0.0156299993, 1.5}, {0.0156199997, 0, -4.5}},
+        {{0.0221, 0.0221, -0.7071}, {-0.0221, 0.0221, 3}},
+    };
+    const ThreePoints faces[] = {Floor(64), Ceiling(-8), West(32),
+                                 East(-16), South(8),    North(-40),
+                                 kSlope30,  kRamp45,     {{0, 0, 0}, {64, 0, 32}, {0, 64, 32}}};
+    for (const ThreePoints& face : faces) {
+        const FacePlane plane = PlaneOf(face);
+        const float normal[3] = {static_cast<float>(plane.stored.normal.x),
+                                 static_cast<float>(plane.stored.normal.y),
+                                 static_cast<float>(plane.stored.normal.z)};
+        float texS[3], texT[3];
+        Q3ComputeAxisBase(normal, texS, texT);
+        for (const auto& m : matrices) {
+            for (const Vec3& p : PointsOfPlane(face.p0, face.p1, face.p2)) {
+                const float x = static_cast<float>(p.x * texS[0] + p.y * texS[1] + p.z * texS[2]);
+                const float y = static_cast<float>(p.x * texT[0] + p.y * texT[1] + p.z * texT[2]);
+                const double s = 64 * (m[0][0] * x + m[0][1] * y + m[0][2]);
+                const double t = 128 * (m[1][0] * x + m[1][1] * y + m[1][2]);
+                const TexCoord st = BrushPrimitiveTexCoord(m, 64, 128, plane, p);
+                EXPECT_NEAR(st.s, s, 1e-3) << p.x << " " << p.y << " " << p.z;
+                EXPECT_NEAR(st.t, t, 1e-3) << p.x << " " << p.y << " " << p.z;
+            }
+        }
+    }
+}
+
 TEST(CanonicalQuakeProjection, PicksOneOfTheTwoFormsOfEachMapping) {
     const struct {
         QuakeProjection in, out;
