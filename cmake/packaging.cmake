@@ -40,6 +40,7 @@ if(WIN32)
     set(KORVALE_README_CLI "")
     if(TARGET korvale-cli)
         list(APPEND programs korvale-cli)
+        korvale_version_resource(korvale-cli "Korvale map converter (command line)")
         file(READ ${PROJECT_SOURCE_DIR}/packaging/windows/README-cli.txt KORVALE_README_CLI)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                      ${PROJECT_SOURCE_DIR}/packaging/windows/README-cli.txt)
